@@ -1,0 +1,95 @@
+#pragma once
+
+// The installer script: install.scr read once into the line table, and every lookup the rest
+// of the installer makes in it. Lookups are linear, case-insensitive prefix searches over the
+// stored lines, repeated whenever they are needed; nothing is indexed or cached.
+
+#include <array>
+#include <cstdint>
+
+#include "base/fixed_text.h"
+
+inline constexpr int kLineRows = 2000;
+inline constexpr int kLineBytes = 160;
+// A stored line keeps its "\n", so a line holds at most this many characters of its own.
+inline constexpr int kLineChars = kLineBytes - 2;
+
+inline constexpr int kMaxVariables = 100;
+inline constexpr int kMaxInstallTypes = 100;
+inline constexpr int kFieldChars = 79;
+inline constexpr int kSizeFieldChars = 19;
+inline constexpr int kNameResultChars = 159;
+inline constexpr int kVariableResultChars = 127;
+inline constexpr int kTopicChars = 39;
+
+// Rows hold NUL-terminated texts with their line end; rows past the count are empty.
+struct LineTable {
+  std::array<std::array<char, kLineBytes>, kLineRows> rows;
+  int count;
+};
+
+// The script's own table and the text viewer's.
+extern LineTable scriptLines;
+extern LineTable viewerLines;
+
+struct Variable {
+  base::FixedText<kFieldChars> name;
+  base::FixedText<kFieldChars> value;
+};
+extern std::array<Variable, kMaxVariables> variables;
+extern int variableCount;
+
+struct InstallType {
+  base::FixedText<kFieldChars> name;
+  base::FixedText<kFieldChars> title;
+  base::FixedText<kFieldChars> listFile;
+  int sizeMegabytes;
+};
+extern std::array<InstallType, kMaxInstallTypes> installTypes;
+extern int installTypeCount;
+
+// Script lines that begin with "<NEXT>", over the whole script.
+extern int pageBreakCount;
+
+// What a file beyond the table's 2,000 rows does: the script stops the program, the viewer
+// shows the rows that fit.
+enum class LineOverflow { kStop, kKeepFirst };
+
+// Reads a file of the current directory into `table` and returns the line count; the flag is
+// 1 for install.scr, which is stored scrambled.
+int LoadScript(const char* fileName, LineTable& table, int descramble,
+               LineOverflow overflow = LineOverflow::kStop);
+void ParseVariables();
+void ParseInstallTypes();
+void CountPageBreaks();
+
+// The value of an installer setting: the rest of the first line that begins with `key`.
+const char* GetNameFromScript(const char* key);
+// Numeric settings, converted as decimal integers.
+int GetNumberFromScript(const char* key);
+
+// The item count of a menu; `firstItem` receives the row of its first item and `topic`
+// (kTopicChars + 1 bytes, cleared by the caller) the name of the topic drawn with it.
+int GetMenuInfo(const char* menuName, int* firstItem, char* topic);
+
+// A row after variable substitution; with `cut` 1 only the text before its first "^".
+const char* GetName(int row, int cut);
+
+// Prints the topic "DOSText" on the text console, lines as they stand.
+void PrintDosText();
+
+const char* GetVariable(const char* name);
+void SetVariable(const char* name, const char* value);
+// The first variable of that name, or null.
+Variable* FindVariable(const char* name);
+const InstallType* FindInstallType(const char* name);
+
+// Forgets the script and its tables (tests).
+void ResetScriptForTest();
+
+// Text helpers that follow the script's rules: letters compared ignoring case.
+bool StartsWithIgnoreCase(const char* text, const char* prefix);
+bool EqualsIgnoreCase(const char* a, const char* b);
+// Decimal conversion in the usual way: leading blanks, an optional sign, digits up to the first
+// non-digit, 0 when there are none.
+int ParseDecimal(const char* text);

@@ -1,0 +1,52 @@
+#include "screens/screen_routines.h"
+
+#include "core/values.h"
+#include "screenlib/font.h"
+#include "screenlib/img.h"
+#include "screenlib/kbd.h"
+#include "screenlib/mouse.h"
+
+bool KeyHeld(int scanCode) { return kbdKeyState[scanCode] != 0; }
+
+namespace {
+
+bool EnterOrSpaceHeld() { return KeyHeld(kKeyEnter) || KeyHeld(kKeySpace); }
+
+}  // namespace
+
+void PollInput() {
+  if (mousePresent) mousePoll();
+  if (EnterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
+}
+
+int32_t IsClicked() {
+  if (!mousePresent && EnterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
+  return mouseButtons;
+}
+
+void WaitForRelease() {
+  if (!mousePresent) {
+    mouseButtons = 0;
+  } else {
+    do {
+      mousePoll();
+    } while (mouseButtons != 0);
+  }
+  kbdWaitRelease();
+}
+
+void DrawBackground() { imgDraw(0, 0, backgroundImage); }
+
+void DrawPointer() {
+  if (mousePresent) mouseDraw();
+}
+
+void DrawCentredLine(int32_t y, const char* text) {
+  fontDrawText(midx - fontTextWidth(text) / 2, y, text);
+}
+
+bool LabelUnderPointer(int32_t x, int32_t y, const char* text) {
+  return x < mouseX && mouseX < x + fontTextWidth(text) && y < mouseY && mouseY < y + fontHeight;
+}
+
+void MovePointerTo(int32_t x, int32_t y) { mouseSetPos(x, y); }
