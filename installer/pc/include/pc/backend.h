@@ -90,6 +90,9 @@ class Backend {
   // A child program is about to run (true) or has ended (false). A window keeps showing the
   // text screen and stays responsive while the child runs.
   virtual void childRunning(bool running) = 0;
+  // Called about every 20 ms while a child program runs (between childRunning(true) and
+  // childRunning(false)), so that a window can take its events and repaint.
+  virtual void childIdle() {}
 };
 
 // The backend of this process. installBackend() takes ownership; backend() aborts with a clear

@@ -27,8 +27,10 @@ inline constexpr int kErrTooManyOpenFiles = 4;
 inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
 inline constexpr int kErrInvalidDrive = 15;
+inline constexpr int kErrCurrentDirectory = 16;
 inline constexpr int kErrNoMoreFiles = 18;
 inline constexpr int kErrWriteProtected = 19;
+inline constexpr int kErrNotReady = 21;
 inline constexpr int kErrDiskFull = 39;
 
 // File attributes.

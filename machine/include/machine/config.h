@@ -1,0 +1,109 @@
+#pragma once
+
+// The machine configuration that `install` and `Quellan` share: which host directory each DOS
+// drive letter stands for, which drive is the CD, where Windows lives, and which host programs
+// play the parts of the DOS emulator and the media player.
+//
+// Where the file is found (the first that applies):
+//   1. the file named by the environment variable TARNIX_CONFIG;
+//   2. `machine.conf` beside the running program (a portable set-up on a stick or a CD copy);
+//   3. $XDG_CONFIG_HOME/tarnix/machine.conf, by default ~/.config/tarnix/machine.conf.
+// A file that is not there means the defaults. (TARNIX_CONFIG naming a missing file is an error:
+// whoever set it meant a file.)
+//
+// Format: `key = value` lines under `[section]` headers. A line whose first non-blank character
+// is `#` or `;` is a comment, and so is the rest of a line from a blank followed by `#` or `;`.
+// Host paths may be relative (to the directory of the file) and may start with `~/`.
+//
+//   [drives]
+//   C = HOSTDIR          drive letter (A to Z, any case) -> host directory; an empty value
+//                        unmaps the drive (also a default one)
+//   C.size = BYTES       size limit of the drive in bytes (decimal); tests make full disks so
+//   C.readonly = yes|no  the CD drive is read-only unless this says no
+//   cd = D               the CD drive's letter
+//   [windows]
+//   directory = C:\WINDOWS   the Windows directory as a DOS path. An empty value, or a
+//                            [windows] section without this key, means plain DOS (no WINDIR);
+//                            a file without a [windows] section keeps the default.
+//   [dos]
+//   emulator = COMMAND   the DOS emulator (spoken to in DOSBox's command-line language); empty
+//                        means none
+//   [media]
+//   player = COMMAND     the media player for the launcher's demo videos
+//   [installer]
+//   key = PHRASE         the installer script scrambler's key phrase
+//
+// Defaults: the CD drive is D:, mapped to the directory of the running program when that
+// directory holds an `install.scr` (any case), else to the current directory at start; C: is the
+// per-user data directory $XDG_DATA_HOME/tarnix/c (~/.local/share/tarnix/c), created on first
+// use; the Windows directory is C:\WINDOWS, created under C: when missing (with an empty
+// SYSTEM.DAT and a DESKTOP folder, so that a default installation can write its shortcuts and
+// location file); the DOS emulator is `dosbox` when it is on PATH; no media player; the key
+// phrase is "KORVADENT".
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/expected.h"
+
+namespace machine {
+
+inline constexpr int kDriveCount = 26;
+inline constexpr char kDefaultScramblerKey[] = "KORVADENT";
+inline constexpr char kDefaultWindowsDirectory[] = "C:\\WINDOWS";
+
+struct DriveConfig {
+  std::string hostRoot;  // absolute host directory; empty when the letter is not mapped
+  std::optional<uint64_t> sizeLimitBytes;
+  bool readOnly = false;
+
+  bool mapped() const { return !hostRoot.empty(); }
+};
+
+struct MachineConfig {
+  std::array<DriveConfig, kDriveCount> drives;  // [0] is A:
+  char cdDrive = 'D';                           // upper case
+  std::string windowsDirectory = kDefaultWindowsDirectory;  // DOS path; empty means plain DOS
+  std::string dosEmulator;  // command line; empty when there is none
+  std::string mediaPlayer;  // command line; empty when none is configured
+  std::string scramblerKey = kDefaultScramblerKey;
+  std::string loadedFrom;  // the file that was read; empty when only defaults apply
+
+  // `letter` in any case; a letter outside A..Z gives an unmapped drive.
+  const DriveConfig& drive(char letter) const;
+  DriveConfig& drive(char letter);
+};
+
+// What the defaults and the file search depend on. hostContext() reads it from the running
+// process; tests build their own.
+struct ConfigContext {
+  std::string programDirectory;  // directory of the running program ("" when unknown)
+  std::string currentDirectory;  // current directory at start
+  std::optional<std::string> configOverride;  // TARNIX_CONFIG
+  std::string xdgConfigHome;                  // empty when unset
+  std::string xdgDataHome;
+  std::string home;
+  std::string path;  // PATH, for finding the default DOS emulator
+};
+ConfigContext hostContext();
+
+// The file the search order picks (it need not exist), or empty when there is no candidate at all.
+std::string configFilePath(const ConfigContext& context);
+
+// The defaults alone, without reading a file or creating anything.
+MachineConfig defaultConfig(const ConfigContext& context);
+
+// Applies the lines of a configuration file to `config`. `fileName` names the file in messages
+// ("machine.conf:7: unknown key 'foo' in [drives]") and its directory anchors relative paths.
+base::Status applyConfigText(MachineConfig& config, std::string_view text,
+                             const std::string& fileName);
+
+// The whole load: search, defaults, the file, then the default directories created on first use
+// (the data directory of C: and the Windows directory, only where they come from the defaults).
+base::Expected<MachineConfig> loadMachineConfig(const ConfigContext& context);
+base::Expected<MachineConfig> loadMachineConfig();  // with hostContext()
+
+}  // namespace machine
