@@ -1,0 +1,91 @@
+// The host entry of `install`: picks the virtual PC's backend, loads the machine configuration,
+// and runs the DOS program with its DOS command line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/shutdown.h"
+#include "core/startup.h"
+#include "core/values.h"
+#include "machine/config.h"
+#include "pc/backend.h"
+#include "pc/dos.h"
+#include "pc/headless.h"
+#include "pc/sdl/sdl_backend.h"
+#include "tarnix_version.h"
+
+namespace {
+
+void PrintHostHelp() {
+  std::printf(
+      "install " TARNIX_VERSION " - the Tarnix CD installer\n\n"
+      "  Usage: install [/u]       install the game from the CD\n"
+      "         install /?         the installer's own usage text\n"
+      "         install FILE.LST   print the size of a file list\n\n"
+      "The CD is the directory that holds install.scr (the program's own directory, or else\n"
+      "the current directory); C: and the Windows directory come from the machine\n"
+      "configuration (~/.config/tarnix/machine.conf, or TARNIX_CONFIG=FILE).\n\n"
+      "Environment:\n"
+      "  TARNIX_CONFIG=FILE    the machine configuration to use\n"
+      "  TARNIX_PC=headless    run without a window (tests): TARNIX_INPUT=FILE is the input\n"
+      "                        script, TARNIX_CAPTURE=DIR where captures go\n");
+}
+
+std::unique_ptr<pc::Backend> MakeBackend() {
+  const char* kind = std::getenv("TARNIX_PC");
+  if (kind && std::strcmp(kind, "headless") == 0) {
+    auto options = pc::headlessOptionsFromEnvironment();
+    if (!options) {
+      std::fprintf(stderr, "install: %s\n", options.error().message.c_str());
+      std::exit(2);
+    }
+    return pc::makeHeadlessBackend(options.value());
+  }
+  if (kind && *kind && std::strcmp(kind, "sdl") != 0) {
+    std::fprintf(stderr, "install: TARNIX_PC=%s: unknown backend (use sdl or headless)\n", kind);
+    std::exit(2);
+  }
+  std::string error;
+  auto backend = pc::makeSdlBackend(&error);
+  if (!backend) {
+    std::fprintf(stderr, "install: cannot open a window: %s\n(TARNIX_PC=headless runs without one)\n",
+                 error.c_str());
+    std::exit(2);
+  }
+  return backend;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintHostHelp();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("install " TARNIX_VERSION "\n");
+    return 0;
+  }
+  auto config = machine::loadMachineConfig();
+  if (!config) {
+    std::fprintf(stderr, "install: %s\n", config.error().message.c_str());
+    return 2;
+  }
+  pc::installBackend(MakeBackend());
+  pc::dos::init(config.value());
+  pc::setStopHook(ShutDown);
+  scriptKeyPhrase.assign(config->scramblerKey);
+
+  // The DOS program sees itself started from the CD's root.
+  std::string self = std::string(1, config->cdDrive) + ":\\INSTALL.EXE";
+  std::vector<char*> dosArgs;
+  dosArgs.push_back(self.data());
+  for (int i = 1; i < argc; ++i) dosArgs.push_back(argv[i]);
+  dosArgs.push_back(nullptr);
+  const int code = InstallerMain(argc, dosArgs.data());
+  pc::terminate(code);
+}

@@ -1,0 +1,297 @@
+#include "core/menu.h"
+
+#include <array>
+#include <cstring>
+
+#include "base/fixed_text.h"
+#include "core/program_launch.h"
+#include "core/script.h"
+#include "core/shutdown.h"
+#include "core/values.h"
+#include "engine/file_list.h"
+#include "engine/guard_lock.h"
+#include "engine/install_files.h"
+#include "pc/backend.h"
+#include "screenlib/dos.h"
+#include "screenlib/font.h"
+#include "screenlib/gfx.h"
+#include "screenlib/kbd.h"
+#include "screenlib/mouse.h"
+#include "screens/dialog.h"
+#include "screens/install_path.h"
+#include "screens/screen_routines.h"
+#include "screens/text_topic.h"
+#include "screens/text_viewer.h"
+
+int subScreenDepth = 0;
+
+namespace {
+
+constexpr int kMenuSlots = 20;
+constexpr int kHitCell = 22;
+constexpr int kCommandChars = 14;
+constexpr int kArgumentChars = 39;
+constexpr int kArguments = 6;
+
+// Shared by every menu level; whichever level is in front rewrites them.
+std::array<int, kMenuSlots> itemColours;
+std::array<int, kMenuSlots> itemRows;
+
+enum class Command { kNone, kReturn, kSetReturn, kOther };
+
+struct ItemCommand {
+  base::FixedText<kCommandChars> word;
+  std::array<base::FixedText<kArgumentChars>, kArguments> args;
+};
+
+// The command part of an item row: the words after its first ":", separated by blanks.
+ItemCommand ParseCommand(const char* row) {
+  ItemCommand c;
+  const char* p = std::strchr(row, ':');
+  if (!p) return c;
+  ++p;
+  for (int w = 0; w <= kArguments; ++w) {
+    while (*p == ' ') ++p;
+    const char* start = p;
+    while (*p && *p != ' ' && *p != '\n' && *p != '\r') ++p;
+    const std::string_view word(start, static_cast<std::size_t>(p - start));
+    if (w == 0) {
+      c.word.assign(word);
+    } else {
+      c.args[w - 1].assign(word);
+    }
+  }
+  return c;
+}
+
+void Header(base::FixedText<kLineBytes>& header, const char* name) {
+  header.format("#dialog %s\n", name);
+}
+
+// Runs `screen` as a sub-screen: the pointer comes back to the item's row afterwards, at the
+// menu's centre column.
+template <class Screen>
+void SubScreen(Screen screen) {
+  DrawBackground();
+  ++subScreenDepth;
+  const int rememberedY = mouseY;
+  screen();
+  MovePointerTo(midx, rememberedY);
+  --subScreenDepth;
+}
+
+// The completion of an installation: the set-up question and program, the closing dialogs,
+// then the end of the installer.
+[[noreturn]] void FinishInstallation(const ItemCommand& c) {
+  drawColour = static_cast<uint8_t>(passiveColour);
+  WaitForRelease();
+  base::FixedText<kLineBytes> header;
+  if (!EqualsIgnoreCase(c.args[2].c_str(), "nosound")) {
+    Header(header, c.args[4].c_str());
+    if (ShowDialog(header.c_str()) == 1) {
+      WaitForRelease();
+      base::FixedText<79> path;
+      path.format("%s\\%s", GetVariable(c.args[1].c_str()), c.args[2].c_str());
+      LaunchProgram(path.c_str());
+    }
+    DrawBackground();
+    Header(header, c.args[5].c_str());
+    ShowDialog(header.c_str());
+  }
+  if (c.args[3].size() > 1) {
+    DrawBackground();
+    Header(header, c.args[3].c_str());
+    ShowDialog(header.c_str());
+  }
+  ShutDown();
+  PrintDosText();
+  pc::terminate(0);
+}
+
+void Begin(const ItemCommand& c) {
+  DrawBackground();
+  gfxUpdate(1);
+  continueFlag = 1;
+  int rememberedY = mouseY;
+  if (updateFlag == 0 && CheckFreeSpace(c.args[0].c_str(), c.args[1].c_str()) == 0) {
+    DrawBackground();
+    ShowDialog("#dialog NotEnoughRoom_Txt\n");
+    WaitForRelease();
+  } else {
+    ++subScreenDepth;
+    DrawBackground();
+    const int result = InstallFiles(c.args[0].c_str(), c.args[1].c_str());
+    if (result == 0) {
+      rememberedY = mouseY;
+      ShowErrorDialog();
+      MovePointerTo(midx, rememberedY);
+    } else {
+      DrawBackground();
+      if (continueFlag == 1) FinishInstallation(c);
+    }
+    WaitForRelease();
+    --subScreenDepth;
+  }
+  DrawBackground();
+  gfxUpdate(1);
+  MovePointerTo(midx, rememberedY);
+  WaitForRelease();
+}
+
+// Carries out an item's command; returns what the menu loop needs to know of it.
+Command RunCommand(const ItemCommand& c) {
+  const char* word = c.word.c_str();
+  if (EqualsIgnoreCase(word, "MENU")) {
+    SubScreen([&] { RunMenu(c.args[0].c_str()); });
+  } else if (EqualsIgnoreCase(word, "VIEW")) {
+    SubScreen([&] { ViewTextFile(c.args[0].c_str()); });
+  } else if (EqualsIgnoreCase(word, "INSTALLPATH")) {
+    SubScreen([&] { ChooseInstallPath(c.args[0].c_str(), c.args[1].c_str()); });
+  } else if (EqualsIgnoreCase(word, "GUARDON")) {
+    SubScreen([] { GuardOn(); });
+  } else if (EqualsIgnoreCase(word, "GUARDOFF")) {
+    SubScreen([] { GuardOff(); });
+  } else if (EqualsIgnoreCase(word, "SET")) {
+    SetVariable(c.args[0].c_str(), c.args[1].c_str());
+  } else if (EqualsIgnoreCase(word, "SET_RETURN")) {
+    SetVariable(c.args[0].c_str(), c.args[1].c_str());
+    return Command::kSetReturn;
+  } else if (EqualsIgnoreCase(word, "RETURN")) {
+    if (subScreenDepth > 0) return Command::kReturn;
+    DrawBackground();
+    ++subScreenDepth;
+    const int rememberedY = mouseY;
+    const bool quit = ShowQuitDialog() != 0;
+    if (!quit) MovePointerTo(midx, rememberedY);
+    --subScreenDepth;
+    return quit ? Command::kReturn : Command::kOther;
+  } else if (EqualsIgnoreCase(word, "QUIT")) {
+    DrawBackground();
+    const int rememberedY = mouseY;
+    if (ShowQuitDialog() != 0) {
+      ShutDown();
+      pc::terminate(1);
+    }
+    MovePointerTo(midx, rememberedY);
+  } else if (EqualsIgnoreCase(word, "QUIT_NOW")) {
+    ShutDown();
+    pc::terminate(1);
+  } else if (EqualsIgnoreCase(word, "EXEC")) {
+    base::FixedText<79> path;
+    path.format("%s\\%s", GetVariable(c.args[0].c_str()), c.args[1].c_str());
+    if (dosFileMissing(path.c_str())) {
+      SubScreen([] { ShowInformationDialog(); });
+    } else {
+      LaunchProgram(path.c_str());
+      DrawBackground();
+      WaitForRelease();
+    }
+    WaitForRelease();
+  } else if (EqualsIgnoreCase(word, "BEGIN")) {
+    Begin(c);
+    return Command::kNone;
+  } else {
+    fontDrawText(10, 10, "no function defined in scriptfile");
+  }
+  return Command::kOther;
+}
+
+}  // namespace
+
+void RunMenu(const char* menuName) {
+  WaitForRelease();
+  char topic[kTopicChars + 1] = {};
+  int firstItem = 0;
+  const int itemCount = GetMenuInfo(menuName, &firstItem, topic);
+  // The colour and row tables hold 20 items; further items of a longer menu are not shown.
+  const int n = std::min(itemCount, kMenuSlots);
+
+  Command lastCommand = Command::kNone;
+  bool keyboardSelection = false;
+  bool firstFrame = true;
+  int selected = 0;
+  int hovered = -1;
+
+  auto hitTest = [&](int left, int right) {
+    int hit = -1;
+    for (int i = 0; i < n; ++i) {
+      if (itemRows[i] < mouseY && mouseY < itemRows[i] + fontHeight && left < mouseX &&
+          mouseX < right) {
+        hit = i;
+      }
+    }
+    return hit;
+  };
+
+  for (;;) {
+    if (lastCommand == Command::kReturn || lastCommand == Command::kSetReturn) {
+      WaitForRelease();
+      return;
+    }
+    int widest = 0;
+    for (int i = 0; i < n; ++i) widest = std::max(widest, fontTextWidth(GetName(firstItem + i, 1)));
+    const int bandWidth = kHitCell * (widest / kHitCell + 2);
+    const int left = midx - bandWidth / 2;
+    const int right = left + bandWidth;
+    const int y0 = midy - ((n - 1) * lineStep + fontHeight) / 2;
+
+    itemColours.fill(passiveColour);
+    if (!keyboardSelection) {
+      hovered = hitTest(left, right);
+      if (hovered >= 0) {
+        itemColours[hovered] = activeColour;
+        selected = hovered;
+      }
+    }
+    for (int i = 0; i < n; ++i) itemRows[i] = y0 + i * lineStep;
+    if (firstFrame) {
+      MovePointerTo(midx, itemRows[0] + fontHeight / 2);
+      firstFrame = false;
+    }
+
+    DrawBackground();
+    PrintScriptText(topic, 0);
+
+    if (kbdEmergencyExitHeld()) {
+      StopInstaller(0, "Pressed the magic combination.\n\n");
+    }
+
+    itemColours.fill(passiveColour);
+    if (keyboardSelection) {
+      hovered = selected;
+      itemColours[hovered] = activeColour;
+      MovePointerTo(midx, itemRows[hovered] + fontHeight / 2);
+    } else {
+      hovered = hitTest(left, right);
+      if (hovered >= 0) itemColours[hovered] = activeColour;
+    }
+
+    for (int i = 0; i < n; ++i) {
+      drawColour = static_cast<uint8_t>(itemColours[i]);
+      const char* text = GetName(firstItem + i, 1);
+      fontDrawText(midx - fontTextWidth(text) / 2, itemRows[i], text);
+    }
+
+    if (IsClicked() != 0 && hovered >= 0) {
+      lastCommand = RunCommand(ParseCommand(scriptLines.rows[firstItem + hovered].data()));
+    }
+
+    PollInput();
+    keyboardSelection = false;
+    if (KeyHeld(kKeyDown) && n > 0) {
+      if (selected < n - 1) ++selected;
+      hovered = selected;
+      keyboardSelection = true;
+      WaitForRelease();
+    }
+    if (KeyHeld(kKeyUp) && n > 0) {
+      if (selected > 0) --selected;
+      hovered = selected;
+      keyboardSelection = true;
+      WaitForRelease();
+    }
+
+    DrawPointer();
+    gfxUpdate(1);
+  }
+}

@@ -1,0 +1,40 @@
+#include "core/program_launch.h"
+
+#include <cstring>
+
+#include "base/fixed_text.h"
+#include "core/shutdown.h"
+#include "core/values.h"
+#include "pc/backend.h"
+#include "pc/dos.h"
+#include "screenlib/gfx.h"
+#include "screenlib/kbd.h"
+#include "screenlib/pal.h"
+
+void LaunchProgram(const char* path) {
+  // The saved video mode is the text mode the installer was started in.
+  gfxRestoreText();
+  // A child built on the same DOS extender would otherwise print its banner.
+  pc::dos::putEnv("DOS4G=QUIET");
+  kbdRemove();
+  pc::backend().childRunning(true);
+  RunProgram(path);
+  pc::backend().childRunning(false);
+  kbdInstall();
+  gfxSetMode(kGfxMode13h, 1);
+  palSet(loadedPalette);
+}
+
+void RunProgram(const char* path) {
+  char saved[128];
+  GetCurrentDirectory(saved, sizeof saved);
+  base::FixedText<127> directory(path);
+  const char* last = std::strrchr(directory.c_str(), '\\');
+  base::FixedText<19> fileName(last ? last + 1 : directory.c_str());
+  if (last) {
+    directory.truncate(static_cast<std::size_t>(last - directory.c_str()));
+    ChangeDirectory(directory.c_str());
+  }
+  pc::dos::execute(fileName.c_str(), {});
+  ChangeDirectory(saved);
+}

@@ -1,0 +1,234 @@
+#include "e2e_harness.h"
+
+#include <png.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "screenlib/scr.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunTimeoutSeconds = 120;
+
+std::string envOr(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
+fs::path binaryDir() { return envOr("TARNIX_BINARY_DIR", TARNIX_DEFAULT_BINARY_DIR); }
+fs::path sourceDir() { return envOr("TARNIX_SOURCE_DIR", TARNIX_DEFAULT_SOURCE_DIR); }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+FixtureMachine::FixtureMachine() {
+  std::random_device rd;
+  root_ = fs::temp_directory_path() /
+          ("tarnix-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+  fs::create_directories(cd());
+  fs::create_directories(c());
+  fs::create_directories(captures());
+}
+
+FixtureMachine::~FixtureMachine() {
+  if (!std::getenv("TARNIX_KEEP_FIXTURES")) {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+}
+
+void FixtureMachine::useSampleCd() {
+  const fs::path image = binaryDir() / "cd-image";
+  if (!fs::exists(image)) throw std::runtime_error("no sample CD image at " + image.string());
+  fs::copy(image, cd(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void FixtureMachine::writeScript(const std::string& plainText) {
+  std::string bytes;
+  for (char ch : plainText) {
+    if (ch == '\n') bytes += '\r';
+    bytes += ch;
+  }
+  scrInit();
+  scrSetKey("KORVADENT");
+  scrEncode(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+  // Any existing script of the CD is replaced, whatever case its name has.
+  for (const auto& entry : fs::directory_iterator(cd())) {
+    std::string name = entry.path().filename().string();
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name == "install.scr") fs::remove(entry.path());
+  }
+  writeFile(cd() / "INSTALL.SCR", bytes);
+}
+
+void FixtureMachine::writeFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void FixtureMachine::writeConfig() {
+  std::ofstream out(configPath(), std::ios::trunc);
+  out << "[drives]\nC = " << c().string() << "\nD = " << cd().string() << "\ncd = D\n";
+  out << configExtra_ << "\n";
+}
+
+RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::string& input) {
+  writeConfig();
+  const fs::path inputPath = root_ / "input.txt";
+  writeFile(inputPath, input);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "TARNIX_", 7) == 0 && std::strncmp(*e, "TARNIX_SOURCE_DIR", 17) != 0 &&
+        std::strncmp(*e, "TARNIX_BINARY_DIR", 17) != 0)
+      continue;
+    env.emplace_back(*e);
+  }
+  env.push_back("TARNIX_PC=headless");
+  env.push_back("TARNIX_CONFIG=" + configPath().string());
+  env.push_back("TARNIX_INPUT=" + inputPath.string());
+  env.push_back("TARNIX_CAPTURE=" + captures().string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string program = (binaryDir() / "installer" / "app" / "install").string();
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) throw std::runtime_error("cannot start " + program);
+
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[4096];
+  while (open > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      result.errors += "\n[e2e: killed after the time limit]\n";
+      break;
+    }
+    if (::poll(fds, 2, 200) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  for (auto& f : fds) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+Image readPng(const fs::path& path) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    throw std::runtime_error("cannot read PNG " + path.string());
+  }
+  png.format = PNG_FORMAT_RGB;
+  Image image;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot decode PNG " + path.string());
+  }
+  return image;
+}
+
+uint32_t pixelAt(const Image& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 3;
+  return (image.rgb[i] << 16) | (image.rgb[i + 1] << 8) | image.rgb[i + 2];
+}
+
+std::string compareWithGolden(const fs::path& capture, const std::string& name) {
+  const fs::path golden = sourceDir() / "tests" / "golden" / (name + ".png");
+  if (!fs::exists(capture)) return "no capture " + capture.string();
+  if (std::getenv("TARNIX_UPDATE_GOLDEN")) {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
+    return {};
+  }
+  if (!fs::exists(golden)) {
+    return "no golden " + golden.string() + " (TARNIX_UPDATE_GOLDEN=1 makes it; review it first)";
+  }
+  const Image a = readPng(capture);
+  const Image b = readPng(golden);
+  if (a.width != b.width || a.height != b.height) return "size differs from " + golden.string();
+  int differing = 0;
+  int firstX = -1;
+  int firstY = -1;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (pixelAt(a, x, y) != pixelAt(b, x, y)) {
+        if (differing++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+      }
+    }
+  }
+  if (differing == 0) return {};
+  return std::to_string(differing) + " pixels differ from " + golden.string() + ", first at (" +
+         std::to_string(firstX) + ", " + std::to_string(firstY) + ")";
+}
+
+}  // namespace e2e

@@ -1,0 +1,73 @@
+#pragma once
+
+// End-to-end runs of the real `install` binary in the headless backend: a fixture machine with
+// its own drives (a CD and a hard disk in a temporary directory), an input script, the console
+// text and exit code, and captured frames compared with reviewed golden PNGs.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string console;  // what the program printed on standard output
+  std::string errors;   // standard error
+};
+
+// A temporary machine: D: is the CD (cd/), C: the hard disk (c/). Removed on destruction unless
+// TARNIX_KEEP_FIXTURES is set.
+class FixtureMachine {
+ public:
+  FixtureMachine();
+  ~FixtureMachine();
+  FixtureMachine(const FixtureMachine&) = delete;
+  FixtureMachine& operator=(const FixtureMachine&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path cd() const { return root_ / "cd"; }
+  std::filesystem::path c() const { return root_ / "c"; }
+  std::filesystem::path captures() const { return root_ / "captures"; }
+
+  // Copies the sample CD image of the build tree onto the fixture's CD.
+  void useSampleCd();
+  // Writes a plain-text script (lines end in "\n"; written with CR LF) scrambled as INSTALL.SCR.
+  void writeScript(const std::string& plainText);
+  void writeFile(const std::filesystem::path& path, const std::string& bytes);
+  // Extra lines for the machine configuration (e.g. "[drives]\nC.size = 100000").
+  void setConfigExtra(const std::string& text) { configExtra_ = text; }
+
+  // Runs install with the DOS arguments and the input script (the text of a TARNIX_INPUT file).
+  RunResult run(const std::vector<std::string>& args, const std::string& input);
+
+  std::filesystem::path configPath() const { return root_ / "machine.conf"; }
+
+ private:
+  void writeConfig();
+  std::filesystem::path root_;
+  std::string configExtra_;
+};
+
+// The build tree's directory of a built program (TARNIX_BINARY_DIR).
+std::filesystem::path binaryDir();
+std::filesystem::path sourceDir();
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel
+};
+Image readPng(const std::filesystem::path& path);
+// The RGB colour of a pixel of a captured frame.
+uint32_t pixelAt(const Image& image, int x, int y);
+
+// Compares a capture with tests/golden/NAME.png; with TARNIX_UPDATE_GOLDEN=1 the capture
+// replaces the golden instead (review the new file before committing it). Returns an empty
+// string when they match, else what differs.
+std::string compareWithGolden(const std::filesystem::path& capture, const std::string& name);
+
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace e2e
