@@ -148,11 +148,43 @@ inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
   }
 }
 
+// The hot loop keeps the bit buffer and the positions in locals: the window is written byte by
+// byte, and stores through a byte pointer could otherwise alias every field of the state.
 int decode(State& s, bool ascii, unsigned dictionaryBits) {
   const unsigned dictionaryBytes = 64u << dictionaryBits;
+  uint64_t bitBuffer = s.bitBuffer;
+  unsigned bitCount = s.bitCount;
+  unsigned inputPos = s.inputPos;
+  unsigned outputPos = s.outputPos;
+  uint8_t* const window = s.window;
+  const uint8_t* const input = s.input;
+  auto save = [&] {
+    s.bitBuffer = bitBuffer;
+    s.bitCount = bitCount;
+    s.inputPos = inputPos;
+    s.outputPos = outputPos;
+  };
+  auto load = [&] {
+    bitBuffer = s.bitBuffer;
+    bitCount = s.bitCount;
+    inputPos = s.inputPos;
+    outputPos = s.outputPos;
+  };
   for (;;) {
-    if (s.bitCount < 32) refill(s);
-    const uint64_t bits = s.bitBuffer;
+    if (bitCount < 32) {
+      if (s.inputEnd - inputPos >= 8) {
+        uint64_t word;
+        std::memcpy(&word, input + inputPos, 8);
+        bitBuffer |= word << bitCount;
+        inputPos += (63 - bitCount) >> 3;
+        bitCount |= 56;
+      } else {
+        save();
+        refill(s);
+        load();
+      }
+    }
+    const uint64_t bits = bitBuffer;
     unsigned used;
     if ((bits & 1) == 0) {
       unsigned literal;
@@ -164,8 +196,11 @@ int decode(State& s, bool ascii, unsigned dictionaryBits) {
         literal = static_cast<unsigned>(bits >> 1) & 0xFF;
         used = 9;
       }
-      if (used > s.bitCount) return kExplodeInputEnded;
-      s.window[s.outputPos++] = static_cast<uint8_t>(literal);
+      if (used > bitCount) {
+        save();
+        return kExplodeInputEnded;
+      }
+      window[outputPos++] = static_cast<uint8_t>(literal);
     } else {
       const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
       used = 1 + le.codeBits;
@@ -173,8 +208,8 @@ int decode(State& s, bool ascii, unsigned dictionaryBits) {
           le.base + (static_cast<unsigned>(bits >> used) & ((1u << le.extraBits) - 1));
       used += le.extraBits;
       if (length == kEndLength) {
-        if (used > s.bitCount) return kExplodeInputEnded;
-        return kExplodeOk;
+        save();
+        return used > bitCount ? kExplodeInputEnded : kExplodeOk;
       }
       const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
       const CodeEntry de = kDistanceTable[(bits >> used) & 0xFF];
@@ -182,16 +217,24 @@ int decode(State& s, bool ascii, unsigned dictionaryBits) {
       const unsigned distance = (static_cast<unsigned>(de.symbol) << lowBits) +
                                 (static_cast<unsigned>(bits >> used) & ((1u << lowBits) - 1)) + 1;
       used += lowBits;
-      if (used > s.bitCount) return kExplodeInputEnded;
-      if (distance > s.slidOut + s.outputPos) return kExplodeDistanceTooFar;
-      copyMatch(s.window + s.outputPos, distance, length);
-      s.outputPos += length;
+      if (used > bitCount) {
+        save();
+        return kExplodeInputEnded;
+      }
+      if (distance > s.slidOut + outputPos) {
+        save();
+        return kExplodeDistanceTooFar;
+      }
+      copyMatch(window + outputPos, distance, length);
+      outputPos += length;
     }
-    s.bitBuffer >>= used;
-    s.bitCount -= used;
-    if (s.outputPos >= kSlideAt) {
+    bitBuffer >>= used;
+    bitCount -= used;
+    if (outputPos >= kSlideAt) {
+      save();
       flush(s);
       slide(s, dictionaryBytes);
+      load();
     }
   }
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+// implode: our encoder of the PKWARE DCL compressed format (the format is described in
+// explode.h), for the authoring tools. Unlike explode() it allocates; the installer never links
+// it into its own work.
+//
+// The format's codes are fixed, so the cost in bits of every literal and every match is known
+// before encoding. The encoder finds matches with hash chains and chooses, block by block, the
+// sequence of literals and matches of least total cost.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dcl {
+
+enum class LiteralMode : uint8_t {
+  kBinary = 0,  // every literal costs 9 bits: best for data that is not text
+  kAscii = 1,   // literals coded for text: letters and spaces cost less, upper half 14 bits
+};
+
+enum class DictionarySize : unsigned { k1024 = 1024, k2048 = 2048, k4096 = 4096 };
+
+// Receives the compressed bytes in order.
+using ImplodeSink = std::function<void(const uint8_t* data, std::size_t size)>;
+
+// A stream encoder for input of any length: memory stays the same however much is written.
+class Imploder {
+ public:
+  Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink);
+  ~Imploder();
+  Imploder(const Imploder&) = delete;
+  Imploder& operator=(const Imploder&) = delete;
+
+  void write(const uint8_t* data, std::size_t size);
+  // Encodes what is left and the end-of-stream code. Nothing may be written afterwards.
+  void finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The whole input as one stream.
+std::vector<uint8_t> implode(const uint8_t* data, std::size_t size, LiteralMode mode,
+                             DictionarySize dictionary);
+
+}  // namespace dcl
