@@ -1,0 +1,117 @@
+// paltool: converts the installer's palette files to and from GIMP palettes and PNG swatches,
+// and lists what a palette holds.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "paltool/cli.h"
+#include "paltool/file_io.h"
+#include "paltool/palette.h"
+#include "tarnix_version.h"
+
+namespace {
+
+constexpr const char* kTool = "paltool";
+
+constexpr const char* kUsage =
+    "Usage: paltool convert IN OUT [--form vga|rgb8] [--cell N] [--name NAME]\n"
+    "       paltool show IN\n"
+    "\n"
+    "Palette files are told apart by their extension:\n"
+    "  .pal  the installer's palette file: 768 bytes of 6-bit values (--form vga, the\n"
+    "        default when writing), or 8 header bytes and 768 bytes of 8-bit values\n"
+    "        (--form rgb8); on reading the form follows from the file's size\n"
+    "  .gpl  a GIMP palette (text)\n"
+    "  .png  read: the palette of an indexed PNG, or a 16 x 16 swatch picture;\n"
+    "        written: an indexed 16 x 16 swatch picture with cells of --cell pixels (16)\n"
+    "\n"
+    "Options:\n"
+    "  --form vga|rgb8  form of a written .pal file\n"
+    "  --cell N         swatch cell size in pixels, 1 to 64\n"
+    "  --name NAME      the name written into a .gpl file\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n";
+
+int convert(const paltool::Args& args) {
+  if (args.positional.size() != 2) {
+    return paltool::report(kTool, "convert needs IN and OUT (see --help)", paltool::kExitUsage);
+  }
+  paltool::SaveOptions options;
+  const std::string form = args.value("form", "vga");
+  if (form == "rgb8") {
+    options.form = paltool::PalForm::rgb8;
+  } else if (form != "vga") {
+    return paltool::report(kTool, "--form is vga or rgb8, not \"" + form + "\"",
+                           paltool::kExitUsage);
+  }
+  if (args.has("cell")) {
+    auto cell = paltool::parseInt(args.value("cell"), 1, 64, "--cell");
+    if (!cell) return paltool::report(kTool, cell.error().message, paltool::kExitUsage);
+    options.cell_size = *cell;
+  }
+  options.name = args.value("name", "Tarnix");
+  auto palette = paltool::loadPalette(args.positional[0]);
+  if (!palette) return paltool::report(kTool, palette.error().message, paltool::kExitFailed);
+  auto saved = paltool::savePalette(args.positional[1], *palette, options);
+  if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
+  return paltool::kExitOk;
+}
+
+int show(const paltool::Args& args) {
+  if (args.positional.size() != 1) {
+    return paltool::report(kTool, "show needs IN (see --help)", paltool::kExitUsage);
+  }
+  const std::string& path = args.positional[0];
+  auto palette = paltool::loadPalette(path);
+  if (!palette) return paltool::report(kTool, palette.error().message, paltool::kExitFailed);
+  if (paltool::lowerExtension(path) == ".pal") {
+    auto bytes = paltool::readFile(path);
+    if (bytes) {
+      if (bytes->size() == paltool::kVgaPaletteBytes) {
+        std::printf("%s: 768 bytes, 6-bit form\n", path.c_str());
+      } else {
+        std::printf("%s: %zu bytes, 8-bit form with an 8-byte header%s\n", path.c_str(),
+                    bytes->size(),
+                    bytes->size() > paltool::kRgb8PaletteBytes ? " (trailing bytes ignored)" : "");
+      }
+    }
+  } else {
+    std::printf("%s\n", path.c_str());
+  }
+  std::printf("index  red green blue   6-bit      name\n");
+  for (int i = 0; i < paltool::kPaletteEntries; ++i) {
+    const paltool::Rgb& c = palette->colours[i];
+    std::printf("%5d  %3u %5u %4u   %2u %2u %2u   %s\n", i, c.r, c.g, c.b, paltool::reduce8(c.r),
+                paltool::reduce8(c.g), paltool::reduce8(c.b), palette->names[i].c_str());
+  }
+  return paltool::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return paltool::kExitUsage;
+  }
+  const std::string verb = argv[1];
+  if (verb == "--help" || verb == "-h") {
+    std::fputs(kUsage, stdout);
+    return paltool::kExitOk;
+  }
+  if (verb == "--version") {
+    std::printf("paltool %s\n", TARNIX_VERSION);
+    return paltool::kExitOk;
+  }
+  auto args = paltool::parseArgs(argc, argv, 2, {"form", "cell", "name"}, {"help"});
+  if (!args) return paltool::report(kTool, args.error().message, paltool::kExitUsage);
+  if (args->has("help")) {
+    std::fputs(kUsage, stdout);
+    return paltool::kExitOk;
+  }
+  if (verb == "convert") return convert(*args);
+  if (verb == "show") return show(*args);
+  return paltool::report(kTool, "unknown command \"" + verb + "\" (see --help)",
+                         paltool::kExitUsage);
+}
