@@ -1,0 +1,57 @@
+#pragma once
+
+// What the launcher's dialog decides, free of the toolkit: the launcher state (CD, Windows and
+// game directories, the installed flag), the button states, starting the game, the installer,
+// the sound set-up and the demo videos, and the uninstall. The dialog forwards its
+// initialisation and its buttons here; everything else goes through LauncherPlatform.
+
+#include <string_view>
+
+#include "launcher/dos_current.h"
+#include "launcher/location_file.h"
+
+namespace launcher {
+
+class LauncherPlatform;
+
+class LauncherLogic {
+ public:
+  explicit LauncherLogic(LauncherPlatform& platform);
+
+  // Everything of the dialog's initialisation after the icon and the system menu. False on
+  // Windows NT 4.0, where nothing is recorded and no button is disabled; the dialog then
+  // leaves the picture out as well.
+  bool OnInitDialog();
+
+  // Starts `name` in the game directory and waits, then goes back to the CD directory.
+  void RunFromGameDirectory(std::string_view name);
+  void OnInstall();
+  // `video` is a path under the root of the current drive, the CD.
+  void PlayDemo(std::string_view video);
+  void OnUninstall();
+
+  bool installed() const { return installed_; }
+  const PathText& cdDirectory() const { return cdDirectory_; }
+  const PathText& windowsDirectory() const { return windowsDirectory_; }
+  const PathText& gameDirectory() const { return gameDirectory_; }
+  const DosCurrent& current() const { return current_; }
+
+ private:
+  // The location file, then INSTALL.PIF in the game directory it names.
+  bool CheckInstalled();
+  // Starts a program or a PIF named relative to the current directory and waits; a name
+  // that does not exist starts nothing and says nothing.
+  void StartAndWait(std::string_view name);
+  void StartPif(const std::string& dosPath, const std::string& hostPath);
+  void ReportStartFailure(std::string_view message);
+  PathText LocationFilePath() const;
+
+  LauncherPlatform& platform_;
+  DosCurrent current_;
+  PathText cdDirectory_;
+  PathText windowsDirectory_;
+  PathText gameDirectory_;
+  bool installed_ = false;
+};
+
+}  // namespace launcher

@@ -1,0 +1,102 @@
+#pragma once
+
+// Everything the launcher's logic asks of the world: the machine's DOS view of drives and the
+// Windows directory, host files, program start, message boxes and the dialog's controls.
+// The logic calls nothing else, so it runs against a fake in tests and against the machine
+// configuration and the toolkit in Quellan.
+//
+// Two kinds of path meet here. DOS paths ("C:\TARNIX\TARNIX.PIF", always absolute when the
+// logic passes them) are what the location file, the PIFs and the launcher's current
+// directory speak; `hostPath` turns one into the host path of the machine's drive table.
+// Host paths are what the file operations take.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/expected.h"
+
+namespace launcher {
+
+struct WindowsVersion {
+  bool nt = false;  // the NT platform rather than Windows 95
+  int major = 4;
+  int minor = 0;
+};
+
+enum class MessageKind { kInformation, kWarning, kError, kQuestionYesNo };
+enum class Answer { kOk, kYes, kNo };
+
+enum class ButtonStyle { kPush, kDefaultPush };
+
+enum class EntryType { kFile, kDirectory, kSymlink, kOther };
+
+struct FileEntry {
+  std::string name;  // the host name, without directory
+  EntryType type = EntryType::kFile;
+  bool readOnly = false;
+  uint64_t device = 0;  // which file system holds the entry itself
+};
+
+// A program to run through the machine's program-start rules: a host executable directly,
+// a DOS program through the configured DOS emulator.
+struct ProgramStart {
+  std::string program;           // absolute DOS path
+  std::string workingDirectory;  // absolute DOS path
+  std::vector<std::string> arguments;
+};
+
+class LauncherPlatform {
+ public:
+  virtual ~LauncherPlatform() = default;
+
+  // --- The machine.
+  virtual WindowsVersion windowsVersion() = 0;
+  // The DOS directory the launcher was started in, such as "D:\" for the CD's root.
+  virtual std::string startDirectory() = 0;
+  // The Windows directory as a DOS path, such as "C:\WINDOWS"; empty on a plain DOS machine.
+  virtual std::string windowsDirectory() = 0;
+  // The host path that an absolute DOS path names (it need not exist); nothing when its
+  // drive is not mapped.
+  virtual std::optional<std::string> hostPath(std::string_view dosPath) = 0;
+  // The user's home directory on the host, if there is one.
+  virtual std::optional<std::string> homeDirectory() = 0;
+
+  // --- Host files.
+  virtual bool isFile(const std::string& path) = 0;
+  virtual bool isDirectory(const std::string& path) = 0;
+  // At most `maxBytes` from the start of a file.
+  virtual base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
+                                                             std::size_t maxBytes) = 0;
+  // What `path` itself is, without following a final symbolic link.
+  virtual base::Expected<FileEntry> entryInfo(const std::string& path) = 0;
+  // The entries of a directory, without "." and "..", in the order the file system gives.
+  virtual base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) = 0;
+  // The same file-system object reached by a path with links and dots resolved.
+  virtual std::optional<std::string> canonicalPath(const std::string& path) = 0;
+  virtual bool makeWritable(const std::string& path) = 0;
+  // Removes a file or a symbolic link (never what the link points to).
+  virtual bool removeFile(const std::string& path) = 0;
+  virtual bool removeEmptyDirectory(const std::string& path) = 0;
+
+  // --- Programs. Both wait until the program has ended and give its exit code; an error
+  // says why it could not be started.
+  virtual base::Expected<int> startProgram(const ProgramStart& start) = 0;
+  virtual base::Expected<int> startHostProgram(const std::vector<std::string>& argv) = 0;
+  // The media player command that the machine configuration names, split into words;
+  // empty when it names none.
+  virtual std::vector<std::string> configuredMediaPlayer() = 0;
+  // The full path of a program found on the host's PATH.
+  virtual std::optional<std::string> findOnPath(std::string_view program) = 0;
+
+  // --- The dialog.
+  virtual Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) = 0;
+  virtual void enableControl(int id, bool enabled) = 0;
+  virtual void setButtonStyle(int id, ButtonStyle style) = 0;
+  virtual void setDefaultButton(int id) = 0;
+  virtual void setFocus(int id) = 0;
+};
+
+}  // namespace launcher

@@ -1,0 +1,216 @@
+#include "launcher/launcher_logic.h"
+
+#include <cctype>
+
+#include "launcher/ids.h"
+#include "launcher/pif.h"
+#include "launcher/platform.h"
+#include "launcher/uninstall.h"
+
+namespace launcher {
+
+namespace {
+
+bool HasPifExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  const char* pif = ".PIF";
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (std::toupper(static_cast<unsigned char>(ext[i])) != pif[i]) return false;
+  }
+  return true;
+}
+
+// Players that stay open after the video unless told otherwise; the launcher waits for the
+// player, so it has to end with the video.
+struct HostPlayer {
+  const char* name;
+  const char* option;  // or null
+};
+
+constexpr HostPlayer kHostPlayers[] = {
+    {"mpv", nullptr},
+    {"ffplay", "-autoexit"},
+    {"vlc", "--play-and-exit"},
+    {"xdg-open", nullptr},
+};
+
+}  // namespace
+
+LauncherLogic::LauncherLogic(LauncherPlatform& platform)
+    : platform_(platform), current_(platform.startDirectory()) {}
+
+bool LauncherLogic::OnInitDialog() {
+  const WindowsVersion version = platform_.windowsVersion();
+  if (version.nt && version.major == 4 && version.minor == 0) return false;
+
+  cdDirectory_.assign(current_.current());
+  windowsDirectory_.assign(platform_.windowsDirectory());
+  installed_ = CheckInstalled();
+  if (!installed_) {
+    platform_.enableControl(kIdRun, false);
+    platform_.enableControl(kIdSetupSound, false);
+    platform_.enableControl(kIdUninstall, false);
+  }
+  return true;
+}
+
+PathText LauncherLogic::LocationFilePath() const {
+  PathText path;
+  path.format("%s\\%s", windowsDirectory_.c_str(), kLocationFileName);
+  return path;
+}
+
+bool LauncherLogic::CheckInstalled() {
+  const auto location = platform_.hostPath(current_.resolve(LocationFilePath()));
+  if (!location || !platform_.isFile(*location)) return false;
+  // One that exists but cannot be read tells nothing about the game.
+  auto bytes = platform_.readFileStart(*location, kPathCapacity);
+  if (!bytes) return false;
+  gameDirectory_ = ParseLocationFile(*bytes);
+  PathText pif;
+  pif.format("%s\\%s", gameDirectory_.c_str(), kInstallPif);
+  const auto host = platform_.hostPath(current_.resolve(pif));
+  return host && platform_.isFile(*host);
+}
+
+void LauncherLogic::RunFromGameDirectory(std::string_view name) {
+  current_.changeDrive(platform_, gameDirectory_[0] - 64);
+  current_.changeDirectory(platform_, gameDirectory_);
+  StartAndWait(name);
+  current_.changeDrive(platform_, cdDirectory_[0] - 64);
+  current_.changeDirectory(platform_, cdDirectory_);
+}
+
+void LauncherLogic::OnInstall() {
+  if (installed_) {
+    RunFromGameDirectory(kInstallPif);
+    return;
+  }
+  StartAndWait(kInstallPif);
+  installed_ = CheckInstalled();
+  if (!installed_) return;
+  platform_.enableControl(kIdRun, true);
+  platform_.setButtonStyle(kIdInstall, ButtonStyle::kPush);
+  platform_.setButtonStyle(kIdRun, ButtonStyle::kDefaultPush);
+  platform_.setDefaultButton(kIdRun);
+  platform_.setFocus(kIdRun);
+  platform_.enableControl(kIdSetupSound, true);
+  platform_.enableControl(kIdUninstall, true);
+}
+
+void LauncherLogic::PlayDemo(std::string_view video) {
+  PathText mplayer;
+  mplayer.format("%s\\MPLAYER.EXE", windowsDirectory_.c_str());
+  const std::string mplayerDos = current_.resolve(mplayer);
+  if (const auto host = platform_.hostPath(mplayerDos); host && platform_.isFile(*host)) {
+    const auto result = platform_.startProgram(
+        {mplayerDos, current_.current(), {"/PLAY", "/CLOSE", std::string(video)}});
+    if (!result) ReportStartFailure(result.error().message);
+    return;
+  }
+
+  const std::string videoDos = current_.resolve(video);
+  const auto videoHost = platform_.hostPath(videoDos);
+  if (!videoHost || !platform_.isFile(*videoHost)) {
+    platform_.messageBox("The demo video " + videoDos + " is not on the CD.", kDialogTitle,
+                         MessageKind::kError);
+    return;
+  }
+  std::vector<std::string> argv = platform_.configuredMediaPlayer();
+  if (argv.empty()) {
+    for (const HostPlayer& player : kHostPlayers) {
+      if (const auto path = platform_.findOnPath(player.name)) {
+        argv.push_back(*path);
+        if (player.option) argv.emplace_back(player.option);
+        break;
+      }
+    }
+  }
+  if (argv.empty()) {
+    platform_.messageBox("No media player was found to play " + videoDos +
+                             ".\nInstall mpv, ffplay or vlc, or name a player in the machine "
+                             "configuration.",
+                         kDialogTitle, MessageKind::kError);
+    return;
+  }
+  argv.push_back(*videoHost);
+  const auto result = platform_.startHostProgram(argv);
+  if (!result) ReportStartFailure(result.error().message);
+}
+
+void LauncherLogic::OnUninstall() {
+  if (platform_.messageBox(kUninstallQuestion, kUninstallCaption, MessageKind::kQuestionYesNo) !=
+      Answer::kYes) {
+    return;
+  }
+  if (!gameDirectory_.empty() && !NamesDriveRoot(gameDirectory_)) {
+    const std::string game = current_.resolve(gameDirectory_);
+    const auto host = platform_.hostPath(game);
+    // A directory that is gone already leaves nothing to do; a root spelt another way is
+    // still a root.
+    if (host && platform_.entryInfo(*host) && !ResolvesToDriveRoot(platform_, game)) {
+      const std::string windows =
+          windowsDirectory_.empty() ? std::string() : current_.resolve(windowsDirectory_);
+      if (const auto why = ReasonToKeep(platform_, game, windows)) {
+        platform_.messageBox("The directory " + std::string(gameDirectory_.view()) + " was kept: " +
+                                 *why + ".\nOnly the record of the installation was removed.",
+                             kUninstallCaption, MessageKind::kWarning);
+      } else {
+        DeleteTree(platform_, *host);
+      }
+    }
+  }
+  if (const auto location = platform_.hostPath(current_.resolve(LocationFilePath()))) {
+    platform_.removeFile(*location);
+  }
+  platform_.enableControl(kIdInstall, true);
+  platform_.setButtonStyle(kIdRun, ButtonStyle::kPush);
+  platform_.setDefaultButton(kIdInstall);
+  platform_.setButtonStyle(kIdInstall, ButtonStyle::kDefaultPush);
+  platform_.setFocus(kIdInstall);
+  platform_.enableControl(kIdRun, false);
+  platform_.enableControl(kIdSetupSound, false);
+  platform_.enableControl(kIdUninstall, false);
+  installed_ = false;
+}
+
+void LauncherLogic::StartAndWait(std::string_view name) {
+  const std::string dos = current_.resolve(name);
+  const auto host = platform_.hostPath(dos);
+  if (!host || !platform_.isFile(*host)) return;
+  if (HasPifExtension(dos)) {
+    StartPif(dos, *host);
+    return;
+  }
+  const auto result = platform_.startProgram({dos, current_.current(), {}});
+  if (!result) ReportStartFailure(result.error().message);
+}
+
+void LauncherLogic::StartPif(const std::string& dosPath, const std::string& hostPath) {
+  auto bytes = platform_.readFileStart(hostPath, kPifFileBytes);
+  if (!bytes) {
+    ReportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
+    return;
+  }
+  const auto pif = ReadPif(*bytes, dosPath);
+  if (!pif) {
+    ReportStartFailure(pif.error().message);
+    return;
+  }
+  DosCurrent at = current_;
+  if (!pif->startupDirectory.empty() && !at.changeDirectory(platform_, pif->startupDirectory)) {
+    ReportStartFailure("The start-up directory " + pif->startupDirectory + " that " + dosPath +
+                       " names does not exist.");
+    return;
+  }
+  const auto result = platform_.startProgram(
+      {at.resolve(pif->program), at.current(), SplitCommandTail(pif->parameters)});
+  if (!result) ReportStartFailure(result.error().message);
+}
+
+void LauncherLogic::ReportStartFailure(std::string_view message) {
+  platform_.messageBox(message, kDialogTitle, MessageKind::kError);
+}
+
+}  // namespace launcher

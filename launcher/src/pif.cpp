@@ -1,0 +1,53 @@
+#include "launcher/pif.h"
+
+#include <algorithm>
+
+namespace launcher {
+
+namespace {
+
+// A zero-terminated field; a field filled to its end has no terminator and ends there.
+// Trailing blanks are what some editors pad fields with, never part of a DOS path.
+std::string Field(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t size) {
+  const char* begin = reinterpret_cast<const char*>(bytes.data()) + offset;
+  std::string_view text(begin, size);
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+base::Expected<PifProgram> ReadPif(const std::vector<uint8_t>& bytes, std::string_view name) {
+  if (bytes.size() < kPifBasicSectionBytes) {
+    return base::Error{std::string(name) + " is not a program-information file: it has " +
+                       std::to_string(bytes.size()) + " bytes, fewer than the " +
+                       std::to_string(kPifBasicSectionBytes) + " of its basic section."};
+  }
+  PifProgram pif;
+  pif.program = Field(bytes, kPifProgramOffset, kPifProgramBytes);
+  pif.startupDirectory = Field(bytes, kPifDirectoryOffset, kPifDirectoryBytes);
+  pif.parameters = Field(bytes, kPifParametersOffset, kPifParametersBytes);
+  const auto lead = pif.program.find_first_not_of(" \t");
+  pif.program.erase(0, std::min(lead, pif.program.size()));
+  if (pif.program.empty()) {
+    return base::Error{std::string(name) + " names no program to start."};
+  }
+  return pif;
+}
+
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    i = tail.find_first_not_of(" \t", i);
+    if (i == std::string_view::npos) break;
+    std::size_t end = tail.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = tail.size();
+    words.emplace_back(tail.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+}  // namespace launcher

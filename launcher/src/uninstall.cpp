@@ -1,0 +1,131 @@
+#include "launcher/uninstall.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "launcher/dos_current.h"
+#include "launcher/platform.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr std::string_view kSettingsFileStart = "\r\n[tarnix]\r\n";
+
+std::string Child(const std::string& directory, const std::string& name) {
+  return (std::filesystem::path(directory) / name).string();
+}
+
+void DeleteBelow(LauncherPlatform& platform, const std::string& directory, bool readOnly,
+                 uint64_t device) {
+  // On the host a directory without write permission keeps its entries, which a read-only
+  // directory of the game's own does not on the system this was made for.
+  if (readOnly) platform.makeWritable(directory);
+  auto entries = platform.listDirectory(directory);
+  if (entries) {
+    for (const FileEntry& entry : *entries) {
+      if (entry.device != device) continue;  // a mount point: another file system's tree
+      const std::string full = Child(directory, entry.name);
+      if (entry.type == EntryType::kDirectory) {
+        DeleteBelow(platform, full, entry.readOnly, device);
+        continue;
+      }
+      if (entry.type != EntryType::kSymlink && entry.readOnly) platform.makeWritable(full);
+      platform.removeFile(full);
+    }
+  }
+  platform.removeEmptyDirectory(directory);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `inner` is `outer` or lies below it; both canonical.
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Canonical(LauncherPlatform& platform, std::string_view dosPath) {
+  if (dosPath.empty()) return std::nullopt;
+  const auto host = platform.hostPath(dosPath);
+  if (!host) return std::nullopt;
+  return platform.canonicalPath(*host);
+}
+
+bool HasInstallerMarks(LauncherPlatform& platform, const std::string& directory) {
+  auto entries = platform.listDirectory(directory);
+  if (!entries) return false;
+  for (const FileEntry& entry : *entries) {
+    if (entry.type != EntryType::kFile) continue;
+    if (SameName(entry.name, "TARNIX.PIF")) return true;
+  }
+  for (const FileEntry& entry : *entries) {
+    if (entry.type != EntryType::kFile) continue;
+    auto start = platform.readFileStart(Child(directory, entry.name), kSettingsFileStart.size());
+    if (start && LooksLikeSettingsFile(std::string_view(
+                     reinterpret_cast<const char*>(start->data()), start->size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void DeleteTree(LauncherPlatform& platform, const std::string& directory) {
+  auto root = platform.entryInfo(directory);
+  if (!root) return;
+  if (root->type != EntryType::kDirectory) {
+    // A link in place of the directory goes, what it points to stays.
+    if (root->type == EntryType::kSymlink) platform.removeFile(directory);
+    return;
+  }
+  DeleteBelow(platform, directory, root->readOnly, root->device);
+}
+
+bool LooksLikeSettingsFile(std::string_view firstBytes) {
+  return SameName(firstBytes.substr(0, kSettingsFileStart.size()), kSettingsFileStart);
+}
+
+bool ResolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath) {
+  const char letter = DriveLetterOf(dosPath);
+  if (letter == 0) return false;
+  const auto path = Canonical(platform, dosPath);
+  const auto root = Canonical(platform, std::string(1, letter) + ":\\");
+  return path && root && *path == *root;
+}
+
+std::optional<std::string> ReasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
+                                        std::string_view windowsDirectory) {
+  const auto game = Canonical(platform, gameDirectory);
+  if (!game) return std::nullopt;
+  if (const auto windows = Canonical(platform, windowsDirectory); windows && *windows == *game) {
+    return "it is the Windows directory";
+  }
+  if (const auto home = platform.homeDirectory()) {
+    if (const auto canonicalHome = platform.canonicalPath(*home)) {
+      if (*canonicalHome == *game) return "it is your home directory";
+      if (IsWithin(*canonicalHome, *game)) return "your home directory is inside it";
+    }
+  }
+  if (!HasInstallerMarks(platform, *game)) {
+    return "it holds neither TARNIX.PIF nor the installer's settings file, so it does not look "
+           "like an installation of Tarnix";
+  }
+  return std::nullopt;
+}
+
+}  // namespace launcher

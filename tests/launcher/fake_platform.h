@@ -1,0 +1,115 @@
+#pragma once
+
+// A platform for the launcher's logic made of memory: a small file tree in which every DOS
+// drive X: is the host directory "/X" and names are upper case, programs that do what a test
+// tells them, message boxes that answer from a queue, and controls that only remember their
+// state. Removal follows both systems' rules at once: a read-only file cannot be deleted, and
+// nothing can be taken out of a read-only directory.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher/platform.h"
+
+namespace launcher::testing {
+
+class FakePlatform : public LauncherPlatform {
+ public:
+  struct Node {
+    EntryType type = EntryType::kFile;
+    std::vector<uint8_t> bytes;
+    std::string linkTarget;  // host path, for links
+    bool readOnly = false;
+    bool unreadable = false;
+    bool undeletable = false;  // a file in use
+    uint64_t device = 1;
+  };
+  struct Message {
+    std::string text;
+    std::string caption;
+    MessageKind kind;
+  };
+  struct Control {
+    bool enabled = true;
+    ButtonStyle style = ButtonStyle::kPush;
+  };
+
+  FakePlatform();
+
+  // --- Building the world. Paths are DOS paths ("C:\TARNIX\X"); parents are made as needed.
+  std::string host(std::string_view dosPath) const;  // the fake's host path of a DOS path
+  void mapDrive(char letter);
+  void addFile(std::string_view dosPath, std::string_view content = "", bool readOnly = false);
+  void addFileBytes(std::string_view dosPath, std::vector<uint8_t> bytes);
+  void addDirectory(std::string_view dosPath, bool readOnly = false);
+  // A link at `dosPath` to the host path `target`.
+  void addLink(std::string_view dosPath, const std::string& target);
+  Node& node(std::string_view dosPath);
+  bool exists(std::string_view dosPath) const;
+  // Host paths of everything at or below `dosPath`.
+  std::vector<std::string> below(std::string_view dosPath) const;
+
+  // --- LauncherPlatform.
+  WindowsVersion windowsVersion() override { return version; }
+  std::string startDirectory() override { return start; }
+  std::string windowsDirectory() override { return windows; }
+  std::optional<std::string> hostPath(std::string_view dosPath) override;
+  std::optional<std::string> homeDirectory() override { return home; }
+  bool isFile(const std::string& path) override;
+  bool isDirectory(const std::string& path) override;
+  base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
+                                                     std::size_t maxBytes) override;
+  base::Expected<FileEntry> entryInfo(const std::string& path) override;
+  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
+  std::optional<std::string> canonicalPath(const std::string& path) override;
+  bool makeWritable(const std::string& path) override;
+  bool removeFile(const std::string& path) override;
+  bool removeEmptyDirectory(const std::string& path) override;
+  base::Expected<int> startProgram(const ProgramStart& request) override;
+  base::Expected<int> startHostProgram(const std::vector<std::string>& argv) override;
+  std::vector<std::string> configuredMediaPlayer() override { return mediaPlayer; }
+  std::optional<std::string> findOnPath(std::string_view program) override;
+  Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) override;
+  void enableControl(int id, bool enabled) override { controls[id].enabled = enabled; }
+  void setButtonStyle(int id, ButtonStyle style) override { controls[id].style = style; }
+  void setDefaultButton(int id) override { defaultButton = id; }
+  void setFocus(int id) override { focus = id; }
+
+  // --- What the test sets.
+  WindowsVersion version;
+  std::string start = "D:\\";
+  std::string windows = "C:\\WINDOWS";
+  std::optional<std::string> home;
+  std::vector<std::string> mediaPlayer;
+  std::map<std::string, std::string> onPath;  // program name -> full path
+  std::deque<Answer> answers;
+  // Runs in place of a started program; its result is the exit code or the failure.
+  std::function<base::Expected<int>(const ProgramStart&)> onStart;
+
+  // --- What the test reads.
+  std::map<std::string, Node> nodes;  // host path -> node
+  std::set<char> drives;
+  std::vector<ProgramStart> started;
+  std::vector<std::vector<std::string>> startedHost;
+  std::vector<Message> messages;
+  std::map<int, Control> controls;
+  int defaultButton = 1;
+  int focus = 0;
+
+ private:
+  Node* find(const std::string& path);
+  std::optional<std::string> follow(const std::string& path);
+  bool parentWritable(const std::string& path);
+  void makeParents(const std::string& path);
+};
+
+// A 967-byte PIF as the installer writes them, with the three fields filled in.
+std::vector<uint8_t> MakePif(std::string_view program, std::string_view directory,
+                             std::string_view parameters = "");
+
+}  // namespace launcher::testing

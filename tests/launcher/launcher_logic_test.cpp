@@ -1,0 +1,541 @@
+#include "launcher/launcher_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "launcher/ids.h"
+#include "launcher/pif.h"
+
+namespace launcher {
+namespace {
+
+using testing::FakePlatform;
+using testing::MakePif;
+
+constexpr int kGameButtons[] = {kIdRun, kIdSetupSound, kIdUninstall};
+constexpr int kAlwaysEnabled[] = {kIdInstall, kIdDemoTarnix, kIdDemoBrindlemar, kIdDemoQorn,
+                                  kIdCancel};
+
+class LauncherLogicTest : public ::testing::Test {
+ protected:
+  // An installation as the installer leaves it: its PIFs, its settings file and the location
+  // file in the Windows directory.
+  void InstallGame(std::string_view dir, std::string_view location) {
+    const std::string d(dir);
+    p.addFileBytes(d + "\\INSTALL.PIF", MakePif(d + "\\INSTALL.EXE", d));
+    p.addFileBytes(d + "\\TARNIX.PIF", MakePif(d + "\\tarnix.exe", d));
+    p.addFileBytes(d + "\\SETUP.PIF", MakePif(d + "\\SETUP.EXE", d));
+    p.addFile(d + "\\TARNIX.EXE", "game");
+    p.addFile(d + "\\TARNIX.INI", "\r\n[tarnix]\r\ninstallpath=" + d + "\r\n");
+    p.addFile("C:\\WINDOWS\\TARNIX.DAT", location);
+  }
+  void ExpectGameButtons(bool enabled) {
+    for (int id : kGameButtons) EXPECT_EQ(p.controls[id].enabled, enabled) << "control " << id;
+    for (int id : kAlwaysEnabled) EXPECT_TRUE(p.controls[id].enabled) << "control " << id;
+  }
+
+  FakePlatform p;
+};
+
+TEST_F(LauncherLogicTest, LocationFileDecidesTheInstalledFlag) {
+  struct Case {
+    const char* name;
+    const char* location;  // null: no location file
+    bool unreadable;
+    const char* expectedGameDirectory;
+    bool expectedInstalled;
+  };
+  const Case cases[] = {
+      {"crlf after the directory", "c:\\tarnix\r\n", false, "C:\\TARNIX", true},
+      {"no line end", "C:\\TARNIX", false, "C:\\TARNIX", true},
+      {"line feed alone stays in the name", "c:\\tarnix\n", false, "C:\\TARNIX\n", false},
+      {"directory without INSTALL.PIF", "C:\\OTHER", false, "C:\\OTHER", false},
+      {"unmapped drive", "Q:\\TARNIX", false, "Q:\\TARNIX", false},
+      {"empty file", "", false, "", false},
+      {"no location file", nullptr, false, "", false},
+      {"unreadable location file", "C:\\TARNIX", true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.addDirectory("C:\\OTHER");
+    InstallGame("C:\\TARNIX", c.location ? c.location : "");
+    if (!c.location) p.nodes.erase(p.host("C:\\WINDOWS\\TARNIX.DAT"));
+    if (c.unreadable) p.node("C:\\WINDOWS\\TARNIX.DAT").unreadable = true;
+
+    LauncherLogic logic(p);
+    EXPECT_TRUE(logic.OnInitDialog());
+    EXPECT_EQ(logic.gameDirectory().view(), c.expectedGameDirectory);
+    EXPECT_EQ(logic.installed(), c.expectedInstalled);
+    EXPECT_EQ(logic.cdDirectory().view(), "D:\\");
+    EXPECT_EQ(logic.windowsDirectory().view(), "C:\\WINDOWS");
+    ExpectGameButtons(c.expectedInstalled);
+    EXPECT_EQ(p.defaultButton, kIdRun);  // Run stays the default button, enabled or not
+  }
+}
+
+TEST_F(LauncherLogicTest, WindowsNt40StopsBeforeAnythingIsRecorded) {
+  struct Case {
+    WindowsVersion version;
+    bool expectedToGoOn;
+  };
+  const Case cases[] = {
+      {{true, 4, 0}, false},
+      {{true, 4, 10}, true},
+      {{true, 5, 0}, true},
+      {{false, 4, 0}, true},  // Windows 95
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version.nt ? "NT" : "95") + " " + std::to_string(c.version.major) +
+                 "." + std::to_string(c.version.minor));
+    p = FakePlatform();
+    p.version = c.version;
+    LauncherLogic logic(p);
+    EXPECT_EQ(logic.OnInitDialog(), c.expectedToGoOn);
+    EXPECT_EQ(logic.cdDirectory().empty(), !c.expectedToGoOn);
+    EXPECT_EQ(logic.windowsDirectory().empty(), !c.expectedToGoOn);
+    ExpectGameButtons(!c.expectedToGoOn);  // no game here: only the stop leaves them enabled
+  }
+}
+
+TEST_F(LauncherLogicTest, InstallFromTheCdThatInstallsEnablesRunAsDefault) {
+  p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  p.addFile("D:\\INSTALL.EXE", "installer");
+  p.onStart = [&](const ProgramStart& start) -> base::Expected<int> {
+    EXPECT_EQ(start.program, "D:\\INSTALL.EXE");
+    EXPECT_EQ(start.workingDirectory, "D:\\");
+    InstallGame("C:\\TARNIX", "C:\\TARNIX");
+    return 0;
+  };
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  ExpectGameButtons(false);
+
+  logic.OnInstall();
+
+  ASSERT_EQ(p.started.size(), 1u);
+  EXPECT_TRUE(logic.installed());
+  EXPECT_EQ(logic.gameDirectory().view(), "C:\\TARNIX");
+  ExpectGameButtons(true);
+  EXPECT_EQ(p.defaultButton, kIdRun);
+  EXPECT_EQ(p.focus, kIdRun);
+  EXPECT_EQ(p.controls[kIdRun].style, ButtonStyle::kDefaultPush);
+  EXPECT_EQ(p.controls[kIdInstall].style, ButtonStyle::kPush);
+  EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_F(LauncherLogicTest, InstallThatWritesNothingLeavesTheButtons) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePlatform&)> installer;
+  };
+  const Case cases[] = {
+      {"installer left early", [](FakePlatform&) {}},
+      {"location file names a directory without INSTALL.PIF",
+       [](FakePlatform& f) { f.addFile("C:\\WINDOWS\\TARNIX.DAT", "C:\\HALF"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+    p.onStart = [&](const ProgramStart&) -> base::Expected<int> {
+      c.installer(p);
+      return 1;
+    };
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    logic.OnInstall();
+    EXPECT_EQ(p.started.size(), 1u);
+    EXPECT_FALSE(logic.installed());
+    ExpectGameButtons(false);
+    EXPECT_EQ(p.focus, 0);
+  }
+}
+
+TEST_F(LauncherLogicTest, InstallWhenInstalledRunsTheGameDirectorysInstaller) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  logic.OnInstall();
+  ASSERT_EQ(p.started.size(), 1u);
+  EXPECT_EQ(p.started[0].program, "C:\\TARNIX\\INSTALL.EXE");
+  EXPECT_EQ(logic.current().current(), "D:\\");
+}
+
+TEST_F(LauncherLogicTest, RunOnAnotherDriveThanTheCdComesBackToTheCd) {
+  // The CD is E:, started from a directory below its root; the game is on D:.
+  p.mapDrive('E');
+  p.addDirectory("E:\\AUTORUN");
+  p.start = "E:\\AUTORUN";
+  InstallGame("D:\\TARNIX", "d:\\tarnix\r\n");
+  LauncherLogic logic(p);
+  std::string currentWhileRunning;
+  p.onStart = [&](const ProgramStart&) -> base::Expected<int> {
+    currentWhileRunning = logic.current().current();
+    return 0;
+  };
+  ASSERT_TRUE(logic.OnInitDialog());
+  ASSERT_TRUE(logic.installed());
+
+  struct Case {
+    int button;
+    const char* pif;
+    const char* program;
+  };
+  const Case cases[] = {
+      {kIdRun, kGamePif, "D:\\TARNIX\\tarnix.exe"},
+      {kIdSetupSound, kSetupPif, "D:\\TARNIX\\SETUP.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pif);
+    p.started.clear();
+    logic.RunFromGameDirectory(c.pif);
+    ASSERT_EQ(p.started.size(), 1u);
+    EXPECT_EQ(p.started[0].program, c.program);
+    EXPECT_EQ(p.started[0].workingDirectory, "D:\\TARNIX");
+    EXPECT_EQ(currentWhileRunning, "D:\\TARNIX");
+    EXPECT_EQ(logic.current().current(), "E:\\AUTORUN");
+    EXPECT_EQ(logic.current().drive(), 5);
+  }
+  EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_F(LauncherLogicTest, StartingAPif) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> pif;
+    std::vector<std::string> expectedStart;  // program, directory, arguments...; empty: none
+    const char* expectedMessagePart;         // null: no message
+  };
+  std::vector<uint8_t> shortPif = MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX");
+  shortPif.resize(kPifBasicSectionBytes - 1);
+  std::vector<uint8_t> basicOnly = MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX");
+  basicOnly.resize(kPifBasicSectionBytes);
+  const Case cases[] = {
+      {"parameters become arguments",
+       MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX", " -level  3\tfast "),
+       {"C:\\TARNIX\\tarnix.exe", "C:\\TARNIX", "-level", "3", "fast"},
+       nullptr},
+      {"relative program from the start-up directory",
+       MakePif("BIN\\GAME.EXE", "C:\\TARNIX"),
+       {"C:\\TARNIX\\BIN\\GAME.EXE", "C:\\TARNIX"},
+       nullptr},
+      {"no start-up directory: the current one",
+       MakePif("tarnix.exe", ""),
+       {"C:\\TARNIX\\tarnix.exe", "C:\\TARNIX"},
+       nullptr},
+      {"the basic section alone is enough",
+       basicOnly,
+       {"C:\\TARNIX\\tarnix.exe", "C:\\TARNIX"},
+       nullptr},
+      {"shorter than the basic section", shortPif, {}, "C:\\TARNIX\\TARNIX.PIF"},
+      {"no program", MakePif("", "C:\\TARNIX"), {}, "names no program"},
+      {"start-up directory missing", MakePif("tarnix.exe", "C:\\GONE"), {}, "C:\\GONE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    InstallGame("C:\\TARNIX", "C:\\TARNIX");
+    p.addFileBytes("C:\\TARNIX\\TARNIX.PIF", c.pif);
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    logic.RunFromGameDirectory(kGamePif);
+    if (c.expectedStart.empty()) {
+      EXPECT_TRUE(p.started.empty());
+    } else {
+      ASSERT_EQ(p.started.size(), 1u);
+      std::vector<std::string> got = {p.started[0].program, p.started[0].workingDirectory};
+      got.insert(got.end(), p.started[0].arguments.begin(), p.started[0].arguments.end());
+      EXPECT_EQ(got, c.expectedStart);
+    }
+    if (c.expectedMessagePart) {
+      ASSERT_EQ(p.messages.size(), 1u);
+      EXPECT_NE(p.messages[0].text.find(c.expectedMessagePart), std::string::npos)
+          << p.messages[0].text;
+      EXPECT_EQ(p.messages[0].kind, MessageKind::kError);
+    } else {
+      EXPECT_TRUE(p.messages.empty());
+    }
+  }
+}
+
+TEST_F(LauncherLogicTest, MissingPifStartsNothingAndSaysNothing) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.nodes.erase(p.host("C:\\TARNIX\\SETUP.PIF"));
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  logic.RunFromGameDirectory(kSetupPif);
+  EXPECT_TRUE(p.started.empty());
+  EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_F(LauncherLogicTest, ProgramThatCannotBeStartedIsReported) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.onStart = [](const ProgramStart&) -> base::Expected<int> {
+    return base::Error{"C:\\TARNIX\\tarnix.exe cannot be started: no DOS emulator"};
+  };
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  logic.RunFromGameDirectory(kGamePif);
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0].text, "C:\\TARNIX\\tarnix.exe cannot be started: no DOS emulator");
+  EXPECT_EQ(p.messages[0].caption, kDialogTitle);
+  EXPECT_EQ(logic.current().current(), "D:\\");
+}
+
+TEST_F(LauncherLogicTest, DemosPlayThroughTheFirstPlayerThereIs) {
+  struct Case {
+    const char* name;
+    bool mplayer;
+    std::vector<std::string> configured;
+    std::map<std::string, std::string> onPath;
+    bool videoOnCd;
+    std::vector<std::string> expectedDos;   // program, directory, arguments
+    std::vector<std::string> expectedHost;  // argv
+    const char* expectedMessagePart;
+  };
+  const std::string video = "/D/DEMOS/BRINDL.AVI";
+  const Case cases[] = {
+      {"MPLAYER.EXE in the Windows directory",
+       true,
+       {"mpv"},
+       {{"mpv", "/usr/bin/mpv"}},
+       true,
+       {"C:\\WINDOWS\\MPLAYER.EXE", "D:\\", "/PLAY", "/CLOSE", "\\DEMOS\\BRINDL.AVI"},
+       {},
+       nullptr},
+      {"the configured player",
+       false,
+       {"myplayer", "--fs"},
+       {{"mpv", "/usr/bin/mpv"}},
+       true,
+       {},
+       {"myplayer", "--fs", video},
+       nullptr},
+      {"mpv first",
+       false,
+       {},
+       {{"mpv", "/usr/bin/mpv"}, {"vlc", "/usr/bin/vlc"}},
+       true,
+       {},
+       {"/usr/bin/mpv", video},
+       nullptr},
+      {"ffplay told to end with the video",
+       false,
+       {},
+       {{"ffplay", "/usr/bin/ffplay"}, {"xdg-open", "/usr/bin/xdg-open"}},
+       true,
+       {},
+       {"/usr/bin/ffplay", "-autoexit", video},
+       nullptr},
+      {"vlc told to end with the video",
+       false,
+       {},
+       {{"vlc", "/opt/vlc"}},
+       true,
+       {},
+       {"/opt/vlc", "--play-and-exit", video},
+       nullptr},
+      {"xdg-open last",
+       false,
+       {},
+       {{"xdg-open", "/usr/bin/xdg-open"}},
+       true,
+       {},
+       {"/usr/bin/xdg-open", video},
+       nullptr},
+      {"no player at all", false, {}, {}, true, {}, {}, "No media player"},
+      {"video not on the CD",
+       false,
+       {},
+       {{"mpv", "/usr/bin/mpv"}},
+       false,
+       {},
+       {},
+       "D:\\DEMOS\\BRINDL.AVI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    if (c.mplayer) p.addFile("C:\\WINDOWS\\MPLAYER.EXE", "player");
+    if (c.videoOnCd) p.addFile("D:\\DEMOS\\BRINDL.AVI", "RIFF");
+    p.mediaPlayer = c.configured;
+    p.onPath = c.onPath;
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    logic.PlayDemo(kDemoBrindlemar);
+
+    std::vector<std::string> dos;
+    if (!p.started.empty()) {
+      dos = {p.started[0].program, p.started[0].workingDirectory};
+      dos.insert(dos.end(), p.started[0].arguments.begin(), p.started[0].arguments.end());
+    }
+    EXPECT_EQ(dos, c.expectedDos);
+    EXPECT_EQ(p.startedHost.empty() ? std::vector<std::string>{} : p.startedHost[0],
+              c.expectedHost);
+    EXPECT_LE(p.started.size() + p.startedHost.size(), 1u);
+    if (c.expectedMessagePart) {
+      ASSERT_EQ(p.messages.size(), 1u);
+      EXPECT_NE(p.messages[0].text.find(c.expectedMessagePart), std::string::npos)
+          << p.messages[0].text;
+    } else {
+      EXPECT_TRUE(p.messages.empty());
+    }
+  }
+}
+
+// --- Uninstall.
+
+class UninstallTest : public LauncherLogicTest {
+ protected:
+  void ExpectNotInstalledState(const LauncherLogic& logic) {
+    EXPECT_FALSE(logic.installed());
+    ExpectGameButtons(false);
+    EXPECT_EQ(p.defaultButton, kIdInstall);
+    EXPECT_EQ(p.focus, kIdInstall);
+    EXPECT_EQ(p.controls[kIdInstall].style, ButtonStyle::kDefaultPush);
+    EXPECT_EQ(p.controls[kIdRun].style, ButtonStyle::kPush);
+    EXPECT_FALSE(p.exists("C:\\WINDOWS\\TARNIX.DAT"));
+  }
+};
+
+TEST_F(UninstallTest, YesRemovesTheGameAndTheLocationFile) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.addFile("C:\\TARNIX\\MAPS\\LEVEL1.MAP", "map", true);
+  p.addFile("C:\\KEEP.TXT", "neighbour");
+  p.answers = {Answer::kYes};
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  ExpectGameButtons(true);
+
+  logic.OnUninstall();
+
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0].text, kUninstallQuestion);
+  EXPECT_EQ(p.messages[0].caption, kUninstallCaption);
+  EXPECT_EQ(p.messages[0].kind, MessageKind::kQuestionYesNo);
+  EXPECT_TRUE(p.below("C:\\TARNIX").empty());
+  EXPECT_TRUE(p.exists("C:\\KEEP.TXT"));
+  EXPECT_TRUE(p.exists("C:\\WINDOWS"));
+  ExpectNotInstalledState(logic);
+}
+
+TEST_F(UninstallTest, NoChangesNothing) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.answers = {Answer::kNo};
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  const auto before = p.nodes.size();
+  logic.OnUninstall();
+  EXPECT_EQ(p.nodes.size(), before);
+  EXPECT_TRUE(logic.installed());
+  ExpectGameButtons(true);
+  EXPECT_EQ(p.defaultButton, kIdRun);
+  EXPECT_EQ(p.focus, 0);
+}
+
+TEST_F(UninstallTest, RootsAndEmptyDirectoriesDeleteNothing) {
+  struct Case {
+    const char* location;
+  };
+  const Case cases[] = {{""}, {"C:"}, {"C:\\"}, {"c:\\"}, {"C:\\."}, {"C:\\TARNIX\\.."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    p = FakePlatform();
+    InstallGame("C:\\TARNIX", c.location);
+    p.addFile("C:\\TARNIX.PIF", "a mark at the root");  // so no other rule keeps the root
+    // Without INSTALL.PIF below the root the launcher would not count the game as installed;
+    // the uninstall must hold all the same.
+    p.answers = {Answer::kYes};
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    const auto before = p.nodes.size();
+    logic.OnUninstall();
+    EXPECT_EQ(p.nodes.size(), before - 1);  // the location file alone went
+    EXPECT_EQ(p.messages.size(), 1u);       // the question; the roots are kept silently
+    ExpectNotInstalledState(logic);
+  }
+}
+
+TEST_F(UninstallTest, DirectoryThatIsGoneStillClearsTheInstallation) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.answers = {Answer::kYes};
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  for (const auto& path : p.below("C:\\TARNIX")) p.nodes.erase(path);
+  logic.OnUninstall();
+  EXPECT_EQ(p.messages.size(), 1u);
+  ExpectNotInstalledState(logic);
+}
+
+TEST_F(UninstallTest, DirectoriesThatMustStayAreKeptWithAMessage) {
+  struct Case {
+    const char* name;
+    const char* gameDirectory;
+    std::optional<std::string> home;
+    bool removeMarks;
+    const char* expectedReason;
+  };
+  const Case cases[] = {
+      {"the Windows directory", "C:\\WINDOWS", std::nullopt, false, "the Windows directory"},
+      {"the home directory", "C:\\TARNIX", "/C/TARNIX", false, "your home directory"},
+      {"above the home directory", "C:\\TARNIX", "/C/TARNIX/USERS/ME", false,
+       "your home directory is inside it"},
+      {"no installer marks", "C:\\TARNIX", std::nullopt, true, "does not look like"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    InstallGame(c.gameDirectory, c.gameDirectory);
+    p.addDirectory("C:\\TARNIX\\USERS\\ME");
+    p.home = c.home;
+    if (c.removeMarks) {
+      p.nodes.erase(p.host("C:\\TARNIX\\TARNIX.PIF"));
+      p.nodes.erase(p.host("C:\\TARNIX\\TARNIX.INI"));
+    }
+    p.answers = {Answer::kYes};
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    const auto before = p.below(c.gameDirectory).size();
+    logic.OnUninstall();
+    // The location file may lie inside the kept directory (the Windows directory case).
+    const bool locationInside = std::string_view(c.gameDirectory) == "C:\\WINDOWS";
+    EXPECT_EQ(p.below(c.gameDirectory).size(), before - (locationInside ? 1 : 0));
+    ASSERT_EQ(p.messages.size(), 2u);
+    const auto& kept = p.messages[1];
+    EXPECT_EQ(kept.kind, MessageKind::kWarning);
+    EXPECT_NE(kept.text.find(std::string("The directory ") + c.gameDirectory + " was kept"),
+              std::string::npos)
+        << kept.text;
+    EXPECT_NE(kept.text.find(c.expectedReason), std::string::npos) << kept.text;
+    ExpectNotInstalledState(logic);
+  }
+}
+
+TEST_F(UninstallTest, SettingsFileAloneIsMarkEnough) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.nodes.erase(p.host("C:\\TARNIX\\TARNIX.PIF"));
+  p.answers = {Answer::kYes};
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  logic.OnUninstall();
+  EXPECT_TRUE(p.below("C:\\TARNIX").empty());
+  EXPECT_EQ(p.messages.size(), 1u);
+}
+
+TEST_F(UninstallTest, InstallAfterUninstallStartsTheCdInstaller) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  p.answers = {Answer::kYes};
+  LauncherLogic logic(p);
+  logic.OnInitDialog();
+  logic.OnUninstall();
+  ASSERT_EQ(p.defaultButton, kIdInstall);
+  logic.OnInstall();  // what Enter on the default button does
+  ASSERT_EQ(p.started.size(), 1u);
+  EXPECT_EQ(p.started[0].program, "D:\\INSTALL.EXE");
+}
+
+}  // namespace
+}  // namespace launcher
