@@ -8,8 +8,7 @@
 //   1. the file named by the environment variable TARNIX_CONFIG;
 //   2. `machine.conf` beside the running program (a portable set-up on a stick or a CD copy);
 //   3. $XDG_CONFIG_HOME/tarnix/machine.conf, by default ~/.config/tarnix/machine.conf.
-// A file that is not there means the defaults. (TARNIX_CONFIG naming a missing file is an error:
-// whoever set it meant a file.)
+// A file that is not there means the defaults, wherever it was looked for.
 //
 // Format: `key = value` lines under `[section]` headers. A line whose first non-blank character
 // is `#` or `;` is a comment, and so is the rest of a line from a blank followed by `#` or `;`.
@@ -64,8 +63,8 @@ struct DriveConfig {
 };
 
 struct MachineConfig {
-  std::array<DriveConfig, kDriveCount> drives;  // [0] is A:
-  char cdDrive = 'D';                           // upper case
+  std::array<DriveConfig, kDriveCount> drives;              // [0] is A:
+  char cdDrive = 'D';                                       // upper case
   std::string windowsDirectory = kDefaultWindowsDirectory;  // DOS path; empty means plain DOS
   std::string dosEmulator;  // command line; empty when there is none
   std::string mediaPlayer;  // command line; empty when none is configured
@@ -80,8 +79,8 @@ struct MachineConfig {
 // What the defaults and the file search depend on. hostContext() reads it from the running
 // process; tests build their own.
 struct ConfigContext {
-  std::string programDirectory;  // directory of the running program ("" when unknown)
-  std::string currentDirectory;  // current directory at start
+  std::string programDirectory;               // directory of the running program ("" when unknown)
+  std::string currentDirectory;               // current directory at start
   std::optional<std::string> configOverride;  // TARNIX_CONFIG
   std::string xdgConfigHome;                  // empty when unset
   std::string xdgDataHome;

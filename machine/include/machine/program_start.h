@@ -33,7 +33,7 @@ enum class ProgramKind {
 ProgramKind programKind(const std::string& hostFile);
 
 struct ProgramRequest {
-  std::string program;    // absolute DOS path of the program ("C:\TARNIX\SETUP.EXE")
+  std::string program;  // absolute DOS path of the program ("C:\TARNIX\SETUP.EXE")
   std::vector<std::string> arguments;
   std::string directory;  // absolute DOS directory it runs in ("C:\TARNIX")
   // DOS variables, "NAME=value". A host program gets the host environment with these laid over
@@ -74,8 +74,8 @@ std::vector<std::string> overlayEnvironment(const std::vector<std::string>& base
 // Runs argv[0] (a full path) with `argv` in `workingDirectory` with exactly `environment`, and
 // waits; the exit code, or -1 when it could not be started (`why` then says why).
 int runHostProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                   const std::vector<std::string>& environment,
-                   const std::function<void()>& idle, std::string* why = nullptr);
+                   const std::vector<std::string>& environment, const std::function<void()>& idle,
+                   std::string* why = nullptr);
 
 // The environment of this process as "NAME=value" entries.
 std::vector<std::string> hostEnvironment();

@@ -1,0 +1,424 @@
+#include "machine/dos_path.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+#include "machine/config.h"
+
+namespace machine {
+
+namespace {
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The characters a DOS file name may hold besides letters and digits.
+bool isDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool allDosNameChars(std::string_view text, bool wildcards) {
+  for (char c : text) {
+    if (isDosNameChar(c)) continue;
+    if (wildcards && (c == '*' || c == '?')) continue;
+    return false;
+  }
+  return true;
+}
+
+// The 11-character directory-entry form of a name or a search pattern.
+std::array<char, 11> entryForm(std::string_view text) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  if (text == "." || text == "..") {
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = '.';
+    return out;
+  }
+  const std::size_t dot = text.find('.');
+  const std::string_view base = text.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  auto fill = [&out](std::string_view part, std::size_t start, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+      if (part[i] == '*') {
+        for (std::size_t j = i; j < width; ++j) out[start + j] = '?';
+        return;
+      }
+      out[start + i] = upper(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
+}
+
+std::string joinHost(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string canonical(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr) return {};
+  return buf;
+}
+
+bool isDirectoryPath(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct Candidate {
+  std::string dosName;
+  std::string hostName;
+  bool hidden;
+};
+
+// Every visible host name of a directory with the DOS name it shows under, ordered so that the
+// entry that wins a DOS name comes first among those of that name.
+std::vector<Candidate> candidates(const std::string& hostDir) {
+  std::vector<Candidate> out;
+  DIR* dir = ::opendir(hostDir.c_str());
+  if (dir == nullptr) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (auto dos = dosNameForHost(name)) {
+      out.push_back({std::move(dos->name), std::string(name), dos->hidden});
+    }
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.dosName, a.hidden, a.hostName) < std::tie(b.dosName, b.hidden, b.hostName);
+  });
+  return out;
+}
+
+}  // namespace
+
+// --- 8.3 names.
+
+std::optional<DosName> dosNameForHost(std::string_view hostName) {
+  DosName out;
+  std::string_view rest = hostName;
+  if (!rest.empty() && rest.front() == '.') {
+    out.hidden = true;
+    rest.remove_prefix(1);
+  }
+  const std::size_t dot = rest.find('.');
+  const std::string_view base = rest.substr(0, dot);
+  if (base.empty() || base.size() > 8 || !allDosNameChars(base, false)) return std::nullopt;
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = rest.substr(dot + 1);
+    if (ext.empty() || ext.size() > 3 || !allDosNameChars(ext, false)) return std::nullopt;
+  }
+  out.name = upperText(rest);
+  return out;
+}
+
+std::optional<std::string> dosComponent(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  std::string_view base = text.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return std::nullopt;
+  if (!allDosNameChars(base, false) || !allDosNameChars(ext, false)) return std::nullopt;
+  std::string out(base.substr(0, 8));
+  if (!ext.empty()) {
+    out += '.';
+    out += ext.substr(0, 3);
+  }
+  return out;
+}
+
+bool hasWildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool matchesWildcard(std::string_view pattern, std::string_view dosName) {
+  const auto p = entryForm(pattern);
+  const auto n = entryForm(dosName);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+// --- Paths.
+
+std::string DosPath::text() const {
+  std::string out;
+  out += static_cast<char>('A' + drive - 1);
+  out += ":\\";
+  out += directoryText();
+  return out;
+}
+
+std::string DosPath::directoryText() const {
+  std::string out;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += components[i];
+  }
+  return out;
+}
+
+DosPath DosPath::parent() const {
+  DosPath out = *this;
+  if (!out.components.empty()) out.components.pop_back();
+  return out;
+}
+
+ParsedPath parseDosPath(std::string_view text, int currentDrive,
+                        const std::array<std::vector<std::string>, 26>& currentDirs,
+                        bool allowWildcards) {
+  ParsedPath out;
+  if (text.empty()) {
+    out.error = PathError::kPathNotFound;
+    return out;
+  }
+  int drive = currentDrive;
+  if (text.size() >= 2 && text[1] == ':') {
+    const char letter = upper(text[0]);
+    if (letter < 'A' || letter > 'Z') {
+      out.error = PathError::kInvalidDrive;
+      return out;
+    }
+    drive = letter - 'A' + 1;
+    text.remove_prefix(2);
+  }
+  if (drive < 1 || drive > 26) {
+    out.error = PathError::kInvalidDrive;
+    return out;
+  }
+  out.path.drive = drive;
+  if (!text.empty() && (text.front() == '\\' || text.front() == '/')) {
+    text.remove_prefix(1);
+  } else {
+    out.path.components = currentDirs[drive - 1];
+  }
+  std::vector<std::string_view> parts;
+  while (!text.empty()) {
+    const std::size_t sep = text.find_first_of("\\/");
+    const std::string_view part = text.substr(0, sep);
+    if (!part.empty()) parts.push_back(part);
+    if (sep == std::string_view::npos) break;
+    text.remove_prefix(sep + 1);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!out.path.components.empty()) out.path.components.pop_back();
+      continue;
+    }
+    const bool last = i + 1 == parts.size();
+    if (allowWildcards && last && hasWildcards(part)) {
+      const std::size_t dot = part.find('.');
+      const bool oneDot =
+          dot == std::string_view::npos || part.find('.', dot + 1) == std::string_view::npos;
+      if (!oneDot || !allDosNameChars(part.substr(0, dot), true) ||
+          (dot != std::string_view::npos && !allDosNameChars(part.substr(dot + 1), true))) {
+        out.error = PathError::kPathNotFound;
+        return out;
+      }
+      out.path.components.emplace_back(part);
+      continue;
+    }
+    auto component = dosComponent(part);
+    if (!component) {
+      out.error = PathError::kPathNotFound;
+      return out;
+    }
+    out.path.components.push_back(std::move(*component));
+  }
+  return out;
+}
+
+ParsedPath parseAbsoluteDosPath(std::string_view text) {
+  if (text.size() < 2 || text[1] != ':') {
+    ParsedPath out;
+    out.error = PathError::kPathNotFound;
+    return out;
+  }
+  static const std::array<std::vector<std::string>, 26> kNoCurrentDirs{};
+  return parseDosPath(text, 0, kNoCurrentDirs);
+}
+
+// --- The drive table.
+
+DriveTable::DriveTable(const MachineConfig& config) {
+  for (int i = 0; i < kDriveCount; ++i) {
+    const DriveConfig& d = config.drives[i];
+    if (!d.mapped()) continue;
+    mapped_[i] = true;
+    drives_[i].hostRoot = d.hostRoot;
+    drives_[i].realRoot = canonical(d.hostRoot);
+    drives_[i].sizeLimitBytes = d.sizeLimitBytes;
+    drives_[i].readOnly = d.readOnly;
+    drives_[i].cd = (config.cdDrive - 'A') == i;
+  }
+  cdDrive_ = config.cdDrive - 'A' + 1;
+}
+
+const Drive* DriveTable::drive(int number) const {
+  if (number < 1 || number > 26 || !mapped_[number - 1]) return nullptr;
+  return &drives_[number - 1];
+}
+
+bool DriveTable::insideRoot(int drive, const std::string& hostPath) const {
+  const Drive* d = this->drive(drive);
+  if (d == nullptr) return false;
+  const std::string root = d->realRoot.empty() ? canonical(d->hostRoot) : d->realRoot;
+  const std::string target = canonical(hostPath);
+  if (root.empty() || target.empty()) return false;
+  if (target == root) return true;
+  const std::string prefix = root == "/" ? root : root + "/";
+  return target.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory, int drive) const {
+  std::vector<Entry> out;
+  const std::vector<Candidate> all = candidates(hostDirectory);
+  for (std::size_t i = 0; i < all.size();) {
+    std::size_t end = i;
+    while (end < all.size() && all[end].dosName == all[i].dosName) ++end;
+    for (std::size_t k = i; k < end; ++k) {
+      const std::string host = joinHost(hostDirectory, all[k].hostName);
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0) continue;
+      bool directory = S_ISDIR(st.st_mode);
+      if (S_ISLNK(st.st_mode)) {
+        if (!insideRoot(drive, host)) continue;
+        // The name is taken, but a link to a directory is not reported: it could loop.
+        if (isDirectoryPath(host)) break;
+        directory = false;
+      }
+      out.push_back({all[k].dosName, all[k].hostName, all[k].hidden, directory});
+      break;
+    }
+    i = end;
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return a.hostName < b.hostName; });
+  return out;
+}
+
+std::optional<DriveTable::Entry> DriveTable::findEntry(const std::string& hostDir, int drive,
+                                                       std::string_view name) const {
+  for (const Candidate& c : candidates(hostDir)) {
+    if (!equalsIgnoringCase(c.dosName, name)) continue;
+    const std::string host = joinHost(hostDir, c.hostName);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      if (!insideRoot(drive, host)) continue;
+      if (::stat(host.c_str(), &st) != 0) continue;
+    }
+    return Entry{c.dosName, c.hostName, c.hidden, S_ISDIR(st.st_mode)};
+  }
+  return std::nullopt;
+}
+
+Resolution DriveTable::resolve(const DosPath& path) const {
+  Resolution out;
+  out.dosPath.drive = path.drive;
+  const Drive* d = drive(path.drive);
+  if (d == nullptr) {
+    out.lookup = Lookup::kUnmapped;
+    return out;
+  }
+  if (!isDirectoryPath(d->hostRoot)) {
+    out.lookup = Lookup::kNotReady;
+    return out;
+  }
+  std::string current = d->hostRoot;
+  for (std::size_t i = 0; i < path.components.size(); ++i) {
+    const std::string& name = path.components[i];
+    const bool last = i + 1 == path.components.size();
+    auto entry = findEntry(current, path.drive, name);
+    if (!entry || (!last && !entry->directory)) {
+      out.lookup = last ? Lookup::kMissing : Lookup::kParentMissing;
+      for (std::size_t k = i; k < path.components.size(); ++k) {
+        current = joinHost(current, path.components[k]);
+        out.dosPath.components.push_back(path.components[k]);
+      }
+      out.hostPath = current;
+      return out;
+    }
+    current = joinHost(current, entry->hostName);
+    out.dosPath.components.push_back(entry->dosName);
+    out.isDirectory = entry->directory;
+  }
+  if (path.components.empty()) out.isDirectory = true;
+  out.lookup = Lookup::kFound;
+  out.hostPath = current;
+  return out;
+}
+
+std::string DriveTable::hostPath(const DosPath& path) const {
+  const Resolution r = resolve(path);
+  switch (r.lookup) {
+    case Lookup::kFound:
+    case Lookup::kMissing:
+    case Lookup::kParentMissing:
+      return r.hostPath;
+    case Lookup::kNotReady: {
+      std::string out = drive(path.drive)->hostRoot;
+      for (const std::string& c : path.components) out = joinHost(out, c);
+      return out;
+    }
+    case Lookup::kUnmapped:
+      break;
+  }
+  return {};
+}
+
+std::string hostPathForDos(const DriveTable& drives, std::string_view dosPath) {
+  const ParsedPath parsed = parseAbsoluteDosPath(dosPath);
+  if (parsed.error != PathError::kNone) return {};
+  return drives.hostPath(parsed.path);
+}
+
+}  // namespace machine

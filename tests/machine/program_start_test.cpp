@@ -1,0 +1,296 @@
+#include "machine/program_start.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "machine/config.h"
+#include "machine/dos_path.h"
+#include "temp_tree.h"
+
+namespace machine {
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeExecutable(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(ProgramKindTest, DecidedByContentExtensionAndMode) {
+  testing_tree::TempTree tree;
+  struct Case {
+    const char* name;
+    const char* content;
+    bool executable;
+    ProgramKind kind;
+  };
+  const Case cases[] = {
+      {"run.sh", "#!/bin/sh\n", true, ProgramKind::kHost},
+      {"INSTALL.EXE",
+       "\x7f"
+       "ELF....",
+       true, ProgramKind::kHost},
+      {"tool",
+       "\x7f"
+       "ELF....",
+       true, ProgramKind::kHost},
+      {"tool2",
+       "\x7f"
+       "ELF....",
+       false, ProgramKind::kNotProgram},
+      {"script2", "#!/bin/sh\n", false, ProgramKind::kNotProgram},
+      {"SETUP.EXE", "MZ\x90\x00", false, ProgramKind::kDos},
+      {"setup.exe", "MZ\x90\x00", true, ProgramKind::kDos},
+      {"FAKE.EXE", "not a program", false, ProgramKind::kNotProgram},
+      {"TINY.COM", "\xb4\x4c\xcd\x21", false, ProgramKind::kDos},
+      {"go.bat", "@echo off\r\n", false, ProgramKind::kDos},
+      {"README.TXT", "text", true, ProgramKind::kNotProgram},
+      {"EMPTY.EXE", "", false, ProgramKind::kNotProgram},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.file(c.name, c.content);
+    if (c.executable) makeExecutable(tree.path(c.name));
+    EXPECT_EQ(programKind(tree.path(c.name)), c.kind);
+  }
+  EXPECT_EQ(programKind(tree.path("missing")), ProgramKind::kNotProgram);
+  EXPECT_EQ(programKind(tree.root()), ProgramKind::kNotProgram);
+}
+
+TEST(CommandLineTest, SplitsOnBlanksAndGroupsQuotes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"dosbox", {"dosbox"}},
+      {"  dosbox   -conf  x.conf ", {"dosbox", "-conf", "x.conf"}},
+      {"\"/opt/my emu/dosbox\" -fullscreen", {"/opt/my emu/dosbox", "-fullscreen"}},
+      {"a \"\" b", {"a", "", "b"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(splitCommandLine(c.text), c.words);
+  }
+}
+
+TEST(EnvironmentTest, DosVariablesAreLaidOverTheHostsButPath) {
+  const std::vector<std::string> host = {"PATH=/usr/bin", "HOME=/home/u", "dos4g=loud"};
+  const std::vector<std::string> dos = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "DOS4G=QUIET",
+                                        "WINDIR=C:\\WINDOWS", "BROKEN"};
+  EXPECT_EQ(overlayEnvironment(host, dos),
+            (std::vector<std::string>{"PATH=/usr/bin", "HOME=/home/u", "COMSPEC=C:\\COMMAND.COM",
+                                      "DOS4G=QUIET", "WINDIR=C:\\WINDOWS"}));
+}
+
+class ProgramStartTest : public ::testing::Test {
+ protected:
+  ProgramStartTest() {
+    tree.dir("c/TARNIX");
+    tree.dir("cd/Setup");
+    config.drive('C').hostRoot = tree.path("c");
+    config.drive('D').hostRoot = tree.path("cd");
+    config.drive('D').readOnly = true;
+    config.cdDrive = 'D';
+  }
+  DriveTable drives() const { return DriveTable(config); }
+
+  testing_tree::TempTree tree;
+  MachineConfig config;
+};
+
+TEST_F(ProgramStartTest, EmulatorCommandMountsEveryDriveAndRunsInTheDirectory) {
+  config.dosEmulator = "dosbox -conf \"/etc/my dosbox.conf\"";
+  ProgramRequest request;
+  request.program = "D:\\SETUP\\SETUP.EXE";
+  request.directory = "D:\\setup";
+  request.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "WINDIR=C:\\WINDOWS",
+                         "DOS4G=QUIET"};
+  request.arguments = {"/s", ""};
+  auto argv = dosEmulatorCommand(config, drives(), request);
+  ASSERT_TRUE(argv) << argv.error().message;
+  const std::vector<std::string> expected = {"dosbox",
+                                             "-conf",
+                                             "/etc/my dosbox.conf",
+                                             "-noautoexec",
+                                             "-c",
+                                             "mount C \"" + tree.path("c") + "\"",
+                                             "-c",
+                                             "mount D \"" + tree.path("cd") + "\" -t cdrom",
+                                             "-c",
+                                             "set WINDIR=C:\\WINDOWS",
+                                             "-c",
+                                             "set DOS4G=QUIET",
+                                             "-c",
+                                             "D:",
+                                             "-c",
+                                             "cd \\setup",
+                                             "-c",
+                                             "D:\\SETUP\\SETUP.EXE /s",
+                                             "-c",
+                                             "exit"};
+  EXPECT_EQ(*argv, expected);
+}
+
+TEST_F(ProgramStartTest, BatchFilesAreCalledAndTheRootIsCurrent) {
+  config.dosEmulator = "dosbox";
+  ProgramRequest request;
+  request.program = "C:\\GO.BAT";
+  request.directory = "C:\\";
+  auto argv = dosEmulatorCommand(config, drives(), request);
+  ASSERT_TRUE(argv) << argv.error().message;
+  ASSERT_GE(argv->size(), 5u);
+  EXPECT_EQ((*argv)[argv->size() - 5], "cd \\");
+  EXPECT_EQ((*argv)[argv->size() - 3], "call C:\\GO.BAT");
+}
+
+TEST_F(ProgramStartTest, WhatTheEmulatorCannotCarryIsRefused) {
+  struct Case {
+    const char* what;
+    std::string emulator;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no emulator", "", {}, {}, "no DOS emulator is configured"},
+      {"redirection",
+       "dosbox",
+       {">C:\\AUTOEXEC.BAT"},
+       {},
+       "the argument '>C:\\AUTOEXEC.BAT' cannot be passed to the DOS emulator"},
+      {"pipe", "dosbox", {"a|b"}, {}, "the argument 'a|b' cannot be passed to the DOS emulator"},
+      {"line break",
+       "dosbox",
+       {"a\nformat c:"},
+       {},
+       "the argument 'a\nformat c:' cannot be passed to the DOS emulator"},
+      {"variable",
+       "dosbox",
+       {},
+       {"X=\"q"},
+       "the DOS variable X cannot be passed to the DOS emulator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config.dosEmulator = c.emulator;
+    ProgramRequest request;
+    request.program = "C:\\A.EXE";
+    request.directory = "C:\\";
+    request.arguments = c.arguments;
+    request.environment = c.environment;
+    auto argv = dosEmulatorCommand(config, drives(), request);
+    ASSERT_FALSE(argv);
+    EXPECT_EQ(argv.error().message, c.message);
+  }
+}
+
+TEST_F(ProgramStartTest, AHostScriptRunsInTheMappedDirectoryWithTheDosVariables) {
+  tree.file("c/TARNIX/record.sh",
+            "#!/bin/sh\npwd > \"$0.out\"\necho \"DOS4G=$DOS4G\" >> \"$0.out\"\n"
+            "echo \"args=$*\" >> \"$0.out\"\nexit 7\n");
+  makeExecutable(tree.path("c/TARNIX/record.sh"));
+  int idleCalls = 0;
+  ProgramRequest request;
+  request.program = "C:\\tarnix\\RECORD.SH";
+  request.directory = "C:\\TARNIX";
+  request.arguments = {"one", "two"};
+  request.environment = {"DOS4G=QUIET", "PATH=C:\\"};
+  request.idle = [&idleCalls] { ++idleCalls; };
+  std::string why;
+  EXPECT_EQ(startProgram(config, drives(), request, &why), 7) << why;
+  EXPECT_EQ(tree.read("c/TARNIX/record.sh.out"),
+            fs::canonical(tree.path("c/TARNIX")).string() + "\nDOS4G=QUIET\nargs=one two\n");
+  EXPECT_GE(idleCalls, 1);
+}
+
+TEST_F(ProgramStartTest, ADosProgramGoesToTheConfiguredEmulator) {
+  // A stand-in emulator that records the words it was given, one a line.
+  tree.file("bin/fake-dosbox", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
+                                   tree.path("emulator.out") + "\"\n");
+  makeExecutable(tree.path("bin/fake-dosbox"));
+  tree.file("cd/Setup/setup.exe", "MZ");
+  config.dosEmulator = tree.path("bin/fake-dosbox");
+  ProgramRequest request;
+  request.program = "D:\\SETUP\\SETUP.EXE";
+  request.directory = "D:\\SETUP";
+  std::string why;
+  EXPECT_EQ(startProgram(config, drives(), request, &why), 0) << why;
+  const std::string out = tree.read("emulator.out");
+  EXPECT_NE(out.find("mount D \"" + tree.path("cd") + "\" -t cdrom\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-c\nD:\n-c\ncd \\SETUP\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-c\nD:\\SETUP\\SETUP.EXE\n-c\nexit\n"), std::string::npos) << out;
+}
+
+TEST_F(ProgramStartTest, WhatCannotBeStarted) {
+  tree.file("c/TARNIX/README.TXT", "text");
+  tree.file("c/TARNIX/SETUP.EXE", "MZ");
+  tree.file("c/TARNIX/broken.sh", "#!/nonexistent/interpreter\n");
+  makeExecutable(tree.path("c/TARNIX/broken.sh"));
+  struct Case {
+    const char* program;
+    const char* directory;
+    std::string emulator;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"C:\\TARNIX\\MISSING.EXE", "C:\\TARNIX", "", "C:\\TARNIX\\MISSING.EXE does not exist"},
+      {"C:\\TARNIX", "C:\\", "", "C:\\TARNIX does not exist"},
+      {"C:\\TARNIX\\README.TXT", "C:\\TARNIX", "",
+       "C:\\TARNIX\\README.TXT is neither a host program nor a DOS program"},
+      {"C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", "",
+       "C:\\TARNIX\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+      {"C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", "no-such-emulator-here",
+       "C:\\TARNIX\\SETUP.EXE is a DOS program and the DOS emulator 'no-such-emulator-here' is "
+       "not installed"},
+      {"C:\\TARNIX\\SETUP.EXE", "C:\\NOWHERE", "", "the directory C:\\NOWHERE does not exist"},
+      {"F:\\X.EXE", "C:\\", "", "F:\\X.EXE does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    config.dosEmulator = c.emulator;
+    ProgramRequest request;
+    request.program = c.program;
+    request.directory = c.directory;
+    std::string why;
+    EXPECT_EQ(startProgram(config, drives(), request, &why), -1);
+    EXPECT_EQ(why, c.why);
+  }
+  ProgramRequest broken;
+  broken.program = "C:\\TARNIX\\BROKEN.SH";
+  broken.directory = "C:\\TARNIX";
+  std::string why;
+  EXPECT_EQ(startProgram(config, drives(), broken, &why), -1);
+  EXPECT_EQ(why, "cannot start " + tree.path("c/TARNIX/broken.sh") + ": No such file or directory");
+}
+
+TEST(RunHostProcessTest, ExitCodesSignalsAndAMissingDirectory) {
+  testing_tree::TempTree tree;
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  EXPECT_EQ(runHostProcess({"/bin/sh", "-c", "exit 3"}, tree.root(), env, nullptr), 3);
+  EXPECT_EQ(runHostProcess({"/bin/sh", "-c", "kill -TERM $$"}, tree.root(), env, nullptr),
+            128 + 15);
+  std::string why;
+  EXPECT_EQ(runHostProcess({"/bin/sh", "-c", "exit 0"}, tree.path("gone"), env, nullptr, &why), -1);
+  EXPECT_EQ(why, "cannot enter the directory " + tree.path("gone") + ": No such file or directory");
+  EXPECT_EQ(runHostProcess({}, tree.root(), env, nullptr, &why), -1);
+}
+
+TEST(FindExecutableTest, LooksAlongThePath) {
+  testing_tree::TempTree tree;
+  tree.file("a/tool", "#!/bin/sh\n");
+  tree.file("b/tool", "#!/bin/sh\n");
+  tree.file("b/plain", "");
+  makeExecutable(tree.path("a/tool"));
+  makeExecutable(tree.path("b/tool"));
+  const std::string path = tree.path("none") + ":" + tree.path("b") + ":" + tree.path("a");
+  EXPECT_EQ(findExecutable("tool", path), tree.path("b/tool"));
+  EXPECT_EQ(findExecutable("plain", path), "");
+  EXPECT_EQ(findExecutable(tree.path("a/tool"), ""), tree.path("a/tool"));
+  EXPECT_EQ(findExecutable("", path), "");
+}
+
+}  // namespace
+}  // namespace machine
