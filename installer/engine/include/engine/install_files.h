@@ -3,9 +3,28 @@
 // The installation run: directories, settings file, copying and expansion with progress,
 // shortcuts.
 
+#include <cstdint>
+
 // 1 while the run may go on; 0 once the user confirmed the quit dialog during copying.
 extern int continueFlag;
 
 // Both arguments are variable names. 1 when the run took place (also when the user stopped it),
 // 0 when the destination directory cannot be created.
 int InstallFiles(const char* typeVariable, const char* pathVariable);
+
+// One plain line of the file list ("pattern subdir\"): every ordinary file the pattern finds
+// that is not excluded is copied to destination\subdir\.
+void CopyPlainLine(const char* line, const char* destination);
+// One file found by CopyPlainLine, in blocks of 262,144 bytes with the progress frame after
+// each; the destination gets the source's time and date. An unchanged destination is skipped.
+void CopyFile(const char* name, const char* sourcePattern, const char* destinationSubdirectory,
+              const char* destination);
+
+// One "#archive pattern" line: every member the pattern selects is expanded below the
+// destination (members of the archive's root directory straight into it, the others into
+// destination\directory).
+void ExtractArchiveLine(const char* line, const char* destination);
+// One archive entry of the archive in memory, expanded chunk by chunk into targetDirectory.
+void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDirectory);
+
+void ResetInstallFilesForTest();

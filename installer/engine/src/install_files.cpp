@@ -1,0 +1,206 @@
+#include "engine/install_files.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/script.h"
+#include "core/shutdown.h"
+#include "core/values.h"
+#include "engine/destination_path.h"
+#include "engine/directories.h"
+#include "engine/file_list.h"
+#include "engine/list_lines.h"
+#include "engine/progress.h"
+#include "engine/settings_file.h"
+#include "engine/shortcuts.h"
+#include "engine/stops.h"
+#include "engine/unchanged_files.h"
+#include "pc/dos.h"
+#include "screenlib/dos.h"
+#include "screenlib/gfx.h"
+#include "screenlib/kbd.h"
+#include "screens/dialog.h"
+#include "screens/screen_routines.h"
+
+int continueFlag = 1;
+
+namespace {
+
+// The rest of a "~" line, checked and made below the destination.
+void MakeListedDirectory(std::string_view body, const char* destination, const char* listPath) {
+  const std::string_view directory = body.substr(body.empty() ? 0 : 1);
+  if (LeavesDestination(directory)) {
+    RefuseOutsideName(directory, std::string("The directory line of ") + listPath, destination);
+  }
+  DosPathText path;
+  JoinDosPath(path, destination, directory);
+  MakeDirectories(path.c_str());
+}
+
+}  // namespace
+
+void CopyPlainLine(const char* line, const char* destination) {
+  std::string_view rest = LineBody(line);
+  const base::FixedText<49> pattern(TakeToken(rest));
+  const base::FixedText<49> subdirectory(TakeToken(rest));
+  if (LeavesDestination(subdirectory.view())) {
+    RefuseOutsideName(subdirectory.view(), std::string("The file-list line for ") + pattern.c_str(),
+                      destination);
+  }
+  pc::dos::FindState state;
+  pc::dos::FindData found;
+  for (bool more = pc::dos::findFirst(pattern.view(), 0, state, found); more && continueFlag == 1;
+       more = pc::dos::findNext(state, found)) {
+    DrawBackground();
+    // The bar settings must all be there: a missing one stops the installer here, as it would
+    // for any other screen.
+    GetNameFromScript("StartY   =");
+    GetNameFromScript("Hight    =");
+    GetNameFromScript("Color    =");
+    GetNameFromScript("StartX   =");
+    GetNameFromScript("Length   =");
+    drawColour = static_cast<uint8_t>(install2Colour);
+    if (!IsExcluded(found.name)) {
+      CopyFile(found.name, pattern.c_str(), subdirectory.c_str(), destination);
+    }
+  }
+}
+
+void CopyFile(const char* name, const char* sourcePattern, const char* destinationSubdirectory,
+              const char* destination) {
+  installRun.currentName.assign(name);
+
+  DosPathText sourcePath;
+  const std::string_view pattern(sourcePattern);
+  const std::size_t slash = pattern.rfind('\\');
+  sourcePath.assign(slash == std::string_view::npos ? std::string_view()
+                                                    : pattern.substr(0, slash + 1));
+  sourcePath.append(name);
+
+  DosPathText destinationPath;
+  JoinDosPath(destinationPath, destination, destinationSubdirectory);
+  destinationPath.append(name);
+
+  {
+    DosPathText directory(destinationPath.view().substr(0, destinationPath.view().rfind('\\') + 1));
+    MakeDirectories(directory.c_str());
+  }
+
+  const int32_t source = dosOpen(sourcePath.c_str());
+  // An empty or short copy counted as installed would pass for the real file at the next run.
+  if (source == 0) StopUnreadable(sourcePath.c_str());
+  uint32_t time = 0;
+  uint32_t date = 0;
+  dosGetFileTime(source, &time, &date);
+  const uint32_t sourceSize = dosFileSize(sourcePath.c_str());
+
+  if (IsUnchanged(destinationPath.c_str(), time, date, sourceSize)) {
+    SkipUnchangedFile(source, sourceSize);
+    return;
+  }
+
+  const int32_t target = dosCreate(destinationPath.c_str());
+  if (target == 0) {
+    dosClose(source);
+    StopInstaller(1, "DOS: Error creating file: %s\r\n", destinationPath.c_str());
+  }
+  installRun.fileSize = sourceSize;
+  installRun.fileBytes = 0;
+  clipRect.top = 0;
+  clipRect.bottom = 199;
+
+  uint32_t copied = 0;
+  for (;;) {
+    if (continueFlag == 0) break;
+    int error = 0;
+    const int32_t n = pc::dos::read(source, installRun.copyBuffer, kCopyBlockBytes, &error);
+    if (n < 0) {
+      dosClose(target);
+      dosDelete(destinationPath.c_str());
+      StopUnreadable(sourcePath.c_str());
+    }
+    if (n == 0) break;
+    const uint32_t count = static_cast<uint32_t>(n);
+    if (dosWrite(target, installRun.copyBuffer, count) != count) StopDiskFull();
+    copied += count;
+    DrawBackground();
+    installRun.installedBytes += count;
+    installRun.fileBytes += count;
+    installRun.bytesSincePageTurn += count;
+    if (continueFlag == 1) {
+      if (kbdKeyState[kKeyEsc] && ShowQuitDialog() != 0) continueFlag = 0;
+      AdvanceInstallText();
+      gfxShadeBars();
+      DrawFileBar();
+      DrawCurrentName();
+      DrawTotalBar();
+      DrawPercentage();
+    }
+    gfxUpdate(1);
+  }
+  if (continueFlag == 1 && copied < sourceSize) {
+    // The source ended before its own size: what was written is not the file.
+    dosClose(target);
+    dosDelete(destinationPath.c_str());
+    StopUnreadable(sourcePath.c_str());
+  }
+
+  dosSetFileTime(target, time, date);
+  dosClose(target);
+  dosClose(source);
+}
+
+int InstallFiles(const char* typeVariable, const char* pathVariable) {
+  WaitForRelease();
+  char rememberedDirectory[128];
+  GetCurrentDirectory(rememberedDirectory, sizeof rememberedDirectory);
+
+  probePending = 1;
+  installRun.firstPage = 1;
+  installRun.bytesSincePageTurn = 0;
+
+  ReadProgressGeometry();
+  installRun.installedBytes = 0;
+  installRun.copyBuffer = static_cast<uint8_t*>(AllocateOrExit(kCopyBufferBytes));
+
+  const base::FixedText<kFieldChars> destination(GetVariable(pathVariable));
+  base::FixedText<159> listPath;
+  InstallTypeListPath(typeVariable, listPath);
+
+  installRun.totalKB = MeasureFileList(listPath.c_str()) >> 10;
+
+  int result = 0;
+  if (MakeDirectories(destination.c_str()) == 1) {
+    WriteSettingsFile();
+
+    TextLineReader list;
+    if (list.open(listPath.c_str())) {
+      char line[kListLineBytes];
+      while (continueFlag == 1 && list.next(line)) {
+        const std::size_t length = std::char_traits<char>::length(line);
+        if (line[0] == '~') {
+          MakeListedDirectory(LineBody(line), destination.c_str(), listPath.c_str());
+        } else if (length >= 2 && line[0] == '#') {
+          ExtractArchiveLine(line, destination.c_str());
+        } else if (length >= 2) {
+          CopyPlainLine(line, destination.c_str());
+        }
+      }
+      list.close();
+    }
+    WaitForRelease();
+    result = 1;
+    exitDirectory.assign(destination.view());
+    if (continueFlag == 1) WriteShortcuts(destination.c_str());
+  }
+
+  ChangeDirectory(rememberedDirectory);
+  std::free(installRun.copyBuffer);
+  installRun.copyBuffer = nullptr;
+  WaitForRelease();
+  return result;
+}
+
+void ResetInstallFilesForTest() {
+  continueFlag = 1;
+}

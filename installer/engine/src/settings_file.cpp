@@ -1,0 +1,212 @@
+#include "engine/settings_file.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/script.h"
+#include "core/shutdown.h"
+#include "core/values.h"
+#include "engine/destination_path.h"
+#include "engine/list_lines.h"
+#include "engine/stops.h"
+#include "pc/backend.h"
+#include "pc/dos.h"
+#include "screenlib/crit.h"
+#include "screenlib/dos.h"
+#include "screenlib/gfx.h"
+#include "screens/dialog.h"
+#include "screens/screen_routines.h"
+
+PredecessorSearch predecessor;
+base::FixedText<127> settingsFileName;
+
+namespace {
+
+const char* SettingsFileName() {
+  if (settingsFileName.empty()) settingsFileName.assign(GetNameFromScript("outp_file="));
+  return settingsFileName.c_str();
+}
+
+char Separator() {
+  return static_cast<char>(GetNumberFromScript("Seperator="));
+}
+
+void CutEnd(Variable& v, std::size_t count) {
+  const std::size_t n = v.value.size();
+  v.value.truncate(n > count ? n - count : 0);
+}
+
+// The file of one drive-path variable, written whole or not at all.
+void WriteOneSettingsFile(const char* path, const std::string& content) {
+  const int handle = pc::dos::create(path, 0);
+  if (handle <= 0) StopInstaller(255, "Unable to create %s\n", path);
+  const int32_t written =
+      pc::dos::write(handle, content.data(), static_cast<uint32_t>(content.size()));
+  pc::dos::close(handle);
+  if (written != static_cast<int32_t>(content.size())) {
+    // A half file would be read back at the next start as if it were the whole one.
+    pc::dos::remove(path);
+    StopDiskFull();
+  }
+}
+
+}  // namespace
+
+bool ParseSettingsLine(const char* line, char separator, std::string_view& name,
+                       std::string_view& value) {
+  const std::size_t length = std::strlen(line);
+  if (StartsWithIgnoreCase(line, "[tarnix]") || length < 3) return false;
+  const std::string_view text(line, length);
+  const std::size_t end = text.find(separator);
+  if (end == std::string_view::npos) return false;
+  name = text.substr(0, end);
+  std::size_t start = end;
+  while (start < length && (text[start] == separator || text[start] == ' ')) ++start;
+  const std::string_view rest = text.substr(start);
+  value = rest.substr(0, rest.empty() ? 0 : rest.size() - 1);
+  return true;
+}
+
+void ReadSettingsFile() {
+  settingsFileName.assign(GetNameFromScript("outp_file="));
+  TextLineReader file;
+  if (!file.open(settingsFileName.c_str())) return;
+  const char separator = Separator();
+  const std::size_t installCut = std::strlen(GetNameFromScript("AddToInstallPath="));
+  char line[kListLineBytes];
+  while (file.next(line)) {
+    std::string_view name, value;
+    if (!ParseSettingsLine(line, separator, name, value)) continue;
+    const base::FixedText<kFieldChars> nameText(name);
+    Variable* v = FindVariable(nameText.c_str());
+    if (!v) continue;
+    v->value.assign(value);
+    if (EqualsIgnoreCase(nameText.c_str(), "installpath")) CutEnd(*v, installCut);
+  }
+  file.close();
+
+  const std::size_t sourceCut = std::strlen(GetNameFromScript("AddToCDROMPath="));
+  for (int i = 0; i < variableCount; ++i) {
+    Variable& v = variables[i];
+    if (!EqualsIgnoreCase(v.name.c_str(), "sourcepath")) continue;
+    CutEnd(v, sourceCut);
+    if (v.value.size() == 2) v.value.push_back('\\');
+    while (ChangeDirectory(v.value.c_str()) == 0) {
+      pc::backend().consoleWrite("\aPlease insert the original cdrom and press a key.\n");
+      if (pc::backend().consoleReadKey() == 27) {
+        critRemove();
+        pc::backend().consoleWrite("\nQuit...\n");
+        pc::terminate(255);
+      }
+    }
+  }
+}
+
+void WriteSettingsFile() {
+  char current[128];
+  GetCurrentDirectory(current, sizeof current);
+  base::FixedText<kFieldChars> sourceText(current);
+  if (sourceText.size() == 3) sourceText.truncate(2);
+  sourceText.append(GetNameFromScript("AddToCDROMPath="));
+  for (std::size_t i = 0; i < sourceText.size(); ++i) {
+    sourceText[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(sourceText[i])));
+  }
+  const char separator = Separator();
+
+  std::string cmpathLine;
+  if (ShowDialog("#dialog scanningDialog1\n") != 0) {
+    ShowDialog("#dialog scanningDialog2\n");
+    DrawBackground();
+    drawColour = static_cast<uint8_t>(activeColour);
+    DrawCentredLine(100, "Looking for Cold Meridian - please wait");
+    gfxUpdate(1);
+    FindPredecessor("merid.exe");
+    if (predecessor.found) {
+      ShowDialog("#dialog scanningDialog3\n");
+      cmpathLine = "cmpath=" + std::string(predecessor.directory.view()) + "\r\n";
+    } else {
+      ShowDialog("#dialog scanningDialog4\n");
+    }
+  }
+
+  for (int i = 0; i < variableCount; ++i) {
+    if (EqualsIgnoreCase(variables[i].name.c_str(), "sourcepath")) {
+      variables[i].value.assign(sourceText.view());
+      break;
+    }
+  }
+
+  const base::FixedText<kFieldChars> addToInstallPath(GetNameFromScript("AddToInstallPath="));
+  const base::FixedText<127> fileName(SettingsFileName());
+  for (int i = 0; i < variableCount; ++i) {
+    Variable& v = variables[i];
+    if (v.value.size() < 2 || v.value[1] != ':' || EqualsIgnoreCase(v.name.c_str(), "sourcepath")) {
+      continue;
+    }
+    DosPathText path;
+    JoinDosPath(path, v.value.view(), fileName.view());
+
+    const base::FixedText<kFieldChars> remembered(v.value.view());
+    v.value.append(addToInstallPath.view());
+    std::string content = "\r\n[tarnix]\r\n" + cmpathLine;
+    for (int k = 0; k < variableCount; ++k) {
+      content += variables[k].name.view();
+      content += separator;
+      content += variables[k].value.view();
+      content += "\r\n";
+    }
+    // Each drive-path variable gets its own value back at once, so that the files written for
+    // the variables after it carry its real value.
+    v.value.assign(remembered.view());
+    WriteOneSettingsFile(path.c_str(), content);
+  }
+}
+
+void FindPredecessor(const char* programName) {
+  char remembered[160];
+  GetCurrentDirectory(remembered, sizeof remembered);
+  // After a search that found something, later runs look at the first local disk's root only
+  // and keep the earlier find.
+  int drive = 3;
+  do {
+    pc::dos::setCurrentDrive(drive);
+    if (pc::dos::currentDrive() == drive && dosIsLocalDisk(drive) == 1) {
+      pc::dos::changeDirectory("\\");
+      SearchTree(programName);
+    }
+    ++drive;
+  } while (drive <= 25 && predecessor.found == 0);
+  ChangeDirectory(remembered);
+}
+
+void SearchTree(const char* programName) {
+  pc::dos::FindState files;
+  pc::dos::FindData found;
+  for (bool more = pc::dos::findFirst(programName, 0, files, found); more;
+       more = pc::dos::findNext(files, found)) {
+    pc::dos::FindState maps;
+    pc::dos::FindData map;
+    if (pc::dos::findFirst("gamedata\\mtmtmaps.arc", 0, maps, map)) {
+      char current[160];
+      GetCurrentDirectory(current, sizeof current);
+      predecessor.directory.assign(current);
+      predecessor.found = 1;
+    }
+  }
+  if (predecessor.found != 0) return;
+  pc::dos::FindState entries;
+  pc::dos::FindData entry;
+  for (bool more = pc::dos::findFirst("*.*", pc::dos::kAttrDirectory, entries, entry); more;
+       more = pc::dos::findNext(entries, entry)) {
+    if (entry.attributes != pc::dos::kAttrDirectory || entry.name[0] == '.') continue;
+    if (!pc::dos::changeDirectory(entry.name)) continue;
+    SearchTree(programName);
+    pc::dos::changeDirectory("..");
+  }
+}
+
+void ResetSettingsForTest() {
+  predecessor = PredecessorSearch{};
+  settingsFileName.clear();
+}

@@ -1,0 +1,35 @@
+#include "engine/unchanged_files.h"
+
+#include "core/values.h"
+#include "engine/progress.h"
+#include "screenlib/dos.h"
+#include "screenlib/gfx.h"
+#include "screens/screen_routines.h"
+
+bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
+                 uint32_t sourceSize) {
+  if (dosFileMissing(destinationPath) == 1) return false;
+  const int32_t handle = dosOpen(destinationPath);
+  if (handle == 0) return false;
+  uint32_t time = 0;
+  uint32_t date = 0;
+  dosGetFileTime(handle, &time, &date);
+  dosClose(handle);
+  const uint32_t size = dosFileSize(destinationPath);
+  return time == sourceTime && date == sourceDate && size == sourceSize;
+}
+
+void SkipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize) {
+  installRun.installedBytes += sourceSize;
+  installRun.fileBytes += sourceSize;
+  installRun.bytesSincePageTurn += sourceSize;
+  DrawBackground();
+  AdvanceInstallText();
+  gfxShadeBars();
+  DrawTotalBar();
+  drawColour = static_cast<uint8_t>(install1Colour);
+  DrawCentredLine(progressGeometry.namePos, "SCANNING FOR UPDATED FILES");
+  DrawPercentage();
+  gfxUpdate(1);
+  dosClose(sourceHandle);
+}
