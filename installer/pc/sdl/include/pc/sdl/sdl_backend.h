@@ -1,0 +1,20 @@
+#pragma once
+
+// The virtual PC in a window (SDL2). Nothing of SDL shows through this header; the installer's
+// targets link SDL only through tarnix_pc_sdl.
+
+#include <memory>
+#include <string>
+
+#include "pc/backend.h"
+
+namespace pc {
+
+// Opens the window. Returns null, with a message in *error saying why, when no display can be
+// opened. Settings come from the environment:
+//   TARNIX_SCALE=aspect   (default) the picture as large as fits, 4:3
+//   TARNIX_SCALE=integer  whole multiples of a pixel's width (Ctrl+F6 switches while running)
+//   TARNIX_FULLSCREEN=1   start in full screen (Alt+Enter switches)
+std::unique_ptr<Backend> makeSdlBackend(std::string* error);
+
+}  // namespace pc
