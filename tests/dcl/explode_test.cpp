@@ -1,0 +1,117 @@
+#include "dcl/explode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dcl_test_support.h"
+
+namespace {
+
+using dcl::testing::explodeBytes;
+using Bytes = std::vector<uint8_t>;
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path vectorDir() {
+  const char* source = std::getenv("TARNIX_SOURCE_DIR");
+  std::filesystem::path root = source ? source : ".";
+  // The vectors live in the shared folder beside the repository.
+  return root / ".." / "shared" / "dcl-vectors";
+}
+
+TEST(Explode, PublicVector) {
+  const Bytes stream = {0x00, 0x04, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f};
+  const auto out = explodeBytes(stream);
+  EXPECT_EQ(out.result, dcl::kExplodeOk);
+  EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), "AIAIAIAIAIAIA");
+}
+
+// Every shared vector, fed whole and one byte per read.
+TEST(Explode, SharedVectorsExpandByteForByte) {
+  const auto dir = vectorDir();
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  int checked = 0;
+  for (const auto& item : std::filesystem::directory_iterator(dir)) {
+    if (item.path().extension() != ".imp") continue;
+    const std::string stem = item.path().filename().string();
+    const auto expected = readFile(dir / (stem.substr(0, stem.find('.')) + ".out"));
+    const Bytes stream = readFile(item.path());
+    for (unsigned piece : {1u << 20, 1u}) {
+      SCOPED_TRACE(stem + " in pieces of " + std::to_string(piece));
+      const auto out = explodeBytes(stream, piece);
+      EXPECT_EQ(out.result, dcl::kExplodeOk);
+      EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes, want " << expected.size();
+      EXPECT_EQ(out.readsAfterEnd, 0);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 34);  // the folder holds 34 streams; fewer means some went missing
+}
+
+struct DamageCase {
+  const char* what;
+  Bytes stream;
+  int result;
+  std::string written;  // what explode must have written before it stopped
+};
+
+TEST(Explode, DamageHasItsOwnResultCode) {
+  const DamageCase cases[] = {
+      {"empty input", {}, dcl::kExplodeInputEnded, ""},
+      {"header cut after the mode", {0x00}, dcl::kExplodeInputEnded, ""},
+      {"literal mode 2", {0x02, 0x04, 0x01, 0xff}, dcl::kExplodeBadLiteralMode, ""},
+      {"literal mode 255", {0xff, 0x04, 0x01, 0xff}, dcl::kExplodeBadLiteralMode, ""},
+      {"dictionary code 3", {0x00, 0x03, 0x01, 0xff}, dcl::kExplodeBadDictionarySize, ""},
+      {"dictionary code 7", {0x01, 0x07, 0x01, 0xff}, dcl::kExplodeBadDictionarySize, ""},
+      {"no bit stream", {0x00, 0x04}, dcl::kExplodeInputEnded, ""},
+      // The public vector without its last byte: the end code is cut.
+      {"end code cut",
+       {0x00, 0x04, 0x82, 0x24, 0x25, 0x8f, 0x80},
+       dcl::kExplodeInputEnded,
+       "AIAIAIAIAIAIA"},
+      // The same stream cut inside the match: the two literals are kept.
+      {"match cut", {0x00, 0x04, 0x82, 0x24, 0x25}, dcl::kExplodeInputEnded, "AI"},
+      // "Z" then its end code lost.
+      {"literal then nothing", {0x00, 0x04, 0xb4, 0x02}, dcl::kExplodeInputEnded, "Z"},
+      // A match (length 3, distance 1) as the first token: bits 1, 11 (length 3), 11 (distance
+      // symbol 0), 0000 low bits, then padding.
+      {"match before any output", {0x00, 0x04, 0x1f, 0x00}, dcl::kExplodeDistanceTooFar, ""},
+      // The public vector with its match at distance 3 instead of 2, after two bytes of output.
+      {"match one byte too far",
+       {0x00, 0x04, 0x82, 0x24, 0x25, 0x97, 0x80, 0x7f},
+       dcl::kExplodeDistanceTooFar,
+       "AI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (unsigned piece : {1u << 20, 1u}) {
+      const auto out = explodeBytes(c.stream, piece);
+      EXPECT_EQ(out.result, c.result) << dcl::explodeResultText(out.result);
+      EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), c.written);
+      EXPECT_EQ(out.readsAfterEnd, 0);
+    }
+  }
+}
+
+TEST(Explode, ResultTextsAreDistinct) {
+  const int codes[] = {
+      dcl::kExplodeOk,         dcl::kExplodeBadLiteralMode, dcl::kExplodeBadDictionarySize,
+      dcl::kExplodeInputEnded, dcl::kExplodeDistanceTooFar, dcl::kExplodeInvalidCode};
+  for (int a : codes) {
+    for (int b : codes) {
+      if (a != b) {
+        EXPECT_STRNE(dcl::explodeResultText(a), dcl::explodeResultText(b));
+      }
+    }
+  }
+}
+
+}  // namespace
