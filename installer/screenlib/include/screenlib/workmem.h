@@ -29,4 +29,7 @@ void lockRegionOrExit(const void* address, uint32_t length);
 // terminator. value must be below 10 to the power n.
 void numToDigits(int32_t value, char* dest, int32_t n);
 
+// Makes every lock fail, so tests can reach the stops that a real DOS extender could cause.
+void workMemFailLocksForTest(bool fail);
+
 void workMemResetForTest();

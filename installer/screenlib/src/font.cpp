@@ -1,0 +1,216 @@
+#include "screenlib/font.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "base/little_endian.h"
+#include "internal.h"
+#include "screenlib/dos.h"
+#include "screenlib/gfx.h"
+#include "screenlib/workmem.h"
+
+int32_t fontSpaceWidth = 0;
+int32_t fontHeight = 0;
+int32_t fontCharGap = 1;
+int32_t fontLineGap = 1;
+
+namespace {
+
+constexpr uint32_t kFirstGlyph = 33;
+constexpr uint32_t kTableStart = 4;
+constexpr uint32_t kEntryBytes = 4;
+constexpr uint32_t kMaxGlyphs = 256 - kFirstGlyph;
+constexpr uint32_t kMaxGlyphWidth = 16;
+
+struct Font {
+  uint8_t* data = nullptr;
+  uint32_t glyphCount = 0;
+};
+
+struct FontState {
+  std::array<Font, kFontSlots> slots{};
+  Font current{};
+  // A font replaced by fontLoad while it was current stays alive until another one is made
+  // current, so drawing never reads freed memory.
+  uint8_t* retired = nullptr;
+};
+FontState f;
+
+void freeRetired() {
+  if (f.retired != nullptr && f.retired != f.current.data) dosFreeBlock(f.retired);
+  f.retired = nullptr;
+}
+
+// The number of glyphs in the character table, or -1 when the file cannot be a font: the two
+// header words must be there, and every glyph must have a width of 1 to 16 and rows inside the
+// file. The table's length is not stored, so it ends where the first glyph's data begins (or
+// at the last 8-bit code).
+int32_t validateFont(const uint8_t* data, uint32_t size) {
+  if (size < kTableStart) return -1;
+  const uint32_t glyphBytes = 2u * base::readLe16(data + 2);
+  uint32_t lowestGlyph = size;
+  uint32_t count = 0;
+  while (count < kMaxGlyphs) {
+    const uint32_t entry = kTableStart + count * kEntryBytes;
+    if (entry + kEntryBytes > lowestGlyph) break;
+    const uint32_t offset = base::readLe16(data + entry);
+    const uint32_t width = base::readLe16(data + entry + 2);
+    const uint32_t tableEnd = entry + kEntryBytes;
+    if (width < 1 || width > kMaxGlyphWidth) return -1;
+    if (offset < tableEnd || offset + glyphBytes > size) return -1;
+    lowestGlyph = std::min(lowestGlyph, offset);
+    ++count;
+  }
+  return count == 0 ? -1 : static_cast<int32_t>(count);
+}
+
+bool hasGlyph(uint8_t ch) {
+  return ch >= kFirstGlyph && f.current.data != nullptr && ch - kFirstGlyph < f.current.glyphCount;
+}
+
+const uint8_t* glyphEntry(uint8_t ch) {
+  return f.current.data + kTableStart + (ch - kFirstGlyph) * kEntryBytes;
+}
+
+void drawGlyph(int32_t px, int32_t py, uint8_t ch) {
+  const uint8_t* entry = glyphEntry(ch);
+  const uint8_t* rows = f.current.data + base::readLe16(entry);
+  const int32_t width = base::readLe16(entry + 2);
+  const int32_t height = base::readLe16(f.current.data + 2);
+  const ClipRect& c = clipRect;
+
+  int32_t skipCols = 0;
+  if (px < c.left) skipCols = c.left - px;
+  const int32_t cols = std::min(px + width, c.right) - (px + skipCols);
+  int32_t firstRow = 0;
+  if (py < c.top) firstRow = c.top - py;
+  const int32_t endRow = std::min(height, c.bottom - py);
+  if (cols <= 0 || firstRow >= endRow) return;
+
+  const uint8_t colour = drawColour;
+  for (int32_t r = firstRow; r < endRow; ++r) {
+    uint32_t bits = static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols;
+    uint8_t* dst = gfxFrame + (py + r) * screenWidth + px + skipCols;
+    for (int32_t k = 0; k < cols; ++k, bits <<= 1) {
+      if (bits & 0x8000u) dst[k] = colour;
+    }
+  }
+}
+
+[[noreturn]] void fontStop(const char* message) {
+  using namespace screenlib::detail;
+  stop(message, 0, kRestoreText | kRestoreKeyboard | kReleaseWorkMem);
+}
+
+}  // namespace
+
+void fontInit() {
+  for (auto& slot : f.slots) {
+    if (slot.data != nullptr && slot.data != f.current.data) dosFreeBlock(slot.data);
+    slot = Font{};
+  }
+  freeRetired();
+  if (f.current.data != nullptr) {
+    // The current font stays drawable until another one is set, like a replaced one.
+    f.retired = f.current.data;
+  }
+  fontCharGap = 1;
+  fontLineGap = 1;
+}
+
+void fontLoad(int32_t number, int32_t slot) {
+  if (slot < 0 || slot >= kFontSlots)
+    fontStop("FONT: Attempt to load into a non-existing slot.\n\r");
+  char name[] = "font????.fnt";
+  numToDigits(number, name + 4, 4);
+  uint8_t* data = dosLoadFile(name, nullptr);
+  const int32_t count = validateFont(data, dosLoadedBytes);
+  if (count < 0) {
+    using namespace screenlib::detail;
+    const std::string message =
+        std::string("FONT: Damaged font file: ") + dosLoadPath.c_str() + "\n\r";
+    dosFreeBlock(data);
+    stop(message, 1, kRestoreText | kRestoreKeyboard | kReleaseWorkMem);
+  }
+  Font& target = f.slots[slot];
+  if (target.data != nullptr) {
+    if (target.data == f.current.data) {
+      freeRetired();
+      f.retired = target.data;
+    } else {
+      dosFreeBlock(target.data);
+    }
+  }
+  target.data = data;
+  target.glyphCount = static_cast<uint32_t>(count);
+}
+
+void fontSet(int32_t slot) {
+  if (slot < 0 || slot >= kFontSlots || f.slots[slot].data == nullptr) {
+    fontStop("FONT: Attempt to set non-existing font.\n\r");
+  }
+  f.current = f.slots[slot];
+  freeRetired();
+  fontSpaceWidth = base::readLe16(f.current.data);
+  fontHeight = base::readLe16(f.current.data + 2);
+}
+
+int32_t fontDrawText(int32_t x, int32_t y, const char* text) {
+  int32_t penX = x;
+  int32_t penY = y;
+  for (const char* s = text; *s != '\0'; ++s) {
+    const auto ch = static_cast<uint8_t>(*s);
+    if (ch == '\r') {
+      penX = x;
+    } else if (ch == '\n') {
+      penY += fontHeight + fontLineGap;
+    } else if (ch == ' ' || (ch > ' ' && !hasGlyph(ch))) {
+      penX += fontSpaceWidth;
+    } else if (ch > ' ') {
+      if (gfxFrame != nullptr) drawGlyph(penX, penY, ch);
+      penX += base::readLe16(glyphEntry(ch) + 2) + fontCharGap;
+    }
+  }
+  return penX;
+}
+
+int32_t fontCharWidth(uint8_t ch) {
+  if (hasGlyph(ch)) return base::readLe16(glyphEntry(ch) + 2);
+  return fontSpaceWidth - fontCharGap;
+}
+
+int32_t fontTextWidth(const char* text) {
+  int32_t width = 0;
+  for (const char* s = text; *s != '\0'; ++s)
+    width += fontCharWidth(static_cast<uint8_t>(*s)) + fontCharGap;
+  return width;
+}
+
+int32_t fontTextWidthN(const char* text, int32_t count) {
+  int32_t width = 0;
+  for (int32_t i = 0; i < count && text[i] != '\0'; ++i) {
+    width += fontCharWidth(static_cast<uint8_t>(text[i])) + fontCharGap;
+  }
+  return width;
+}
+
+void strDeleteChar(char* text, int32_t index) {
+  const std::size_t len = std::strlen(text);
+  if (index < 0 || static_cast<std::size_t>(index) >= len) return;
+  std::memmove(text + index, text + index + 1, len - static_cast<std::size_t>(index));
+}
+
+void fontResetForTest() {
+  for (auto& slot : f.slots) {
+    if (slot.data != nullptr && slot.data != f.current.data) dosFreeBlock(slot.data);
+  }
+  if (f.retired != nullptr && f.retired != f.current.data) dosFreeBlock(f.retired);
+  if (f.current.data != nullptr) dosFreeBlock(f.current.data);
+  f = FontState{};
+  fontSpaceWidth = 0;
+  fontHeight = 0;
+  fontCharGap = 1;
+  fontLineGap = 1;
+}
