@@ -1,0 +1,122 @@
+#include "engine/guard_lock.h"
+
+#include <cstring>
+
+#include "base/fixed_text.h"
+#include "core/script.h"
+#include "core/values.h"
+#include "pc/dos.h"
+#include "screenlib/dos.h"
+#include "screens/dialog.h"
+#include "screens/install_path.h"
+#include "screens/screen_routines.h"
+#include "screens/text_topic.h"
+
+namespace {
+
+constexpr int kGuardTextChars = 79;
+using GuardText = base::FixedText<kGuardTextChars>;
+
+// The password field under the topic text.
+constexpr int32_t kFieldHalfWidth = 25;
+constexpr int32_t kFieldY = 130;
+
+struct GuardLockState {
+  GuardText filePath;
+  GuardText directory;
+  // The game reads the guard file as the password exactly as typed; the installer only ever
+  // writes it there, never shows or logs it, and types it into a masked entry.
+  GuardText storedPassword;
+  GuardText enteredPassword;
+  int guardOn = 0;
+};
+
+GuardLockState guard;
+
+int EditPassword(GuardText& password) {
+  return EditText(midx - kFieldHalfWidth, kFieldY, midx + kFieldHalfWidth, password.data(),
+                  static_cast<int>(GuardText::kCapacity + 1), EditMode::kSecret);
+}
+
+// Writes the guard file whole or not at all: a file cut short would hold a different password
+// from the one the user chose.
+bool WriteGuardFile(const GuardText& password) {
+  const int32_t handle = dosCreate(guard.filePath.c_str());
+  if (handle == 0) return false;
+  const uint32_t length = static_cast<uint32_t>(password.size());
+  const bool complete = dosWrite(handle, password.c_str(), length) == length;
+  dosClose(handle);
+  if (!complete) dosDelete(guard.filePath.c_str());
+  return complete;
+}
+
+}  // namespace
+
+int LoadGuardState() {
+  guard.filePath.clear();
+  guard.directory.clear();
+  guard.storedPassword.clear();
+  guard.enteredPassword.clear();
+
+  guard.filePath.assign(GetVariable("path"));
+  guard.filePath.push_back('\\');
+  guard.filePath.append(GetNameFromScript("GuardFile="));
+  const std::size_t lastBackslash = guard.filePath.view().rfind('\\');
+  guard.directory.assign(guard.filePath.view().substr(0, lastBackslash));
+
+  pc::dos::FindState search;
+  pc::dos::FindData found;
+  if (!pc::dos::findFirst(guard.directory.view(), pc::dos::kAttrDirectory, search, found)) return 1;
+
+  if (const int32_t handle = dosOpen(guard.filePath.c_str()); handle != 0) {
+    guard.guardOn = 1;
+    char* password = guard.storedPassword.data();
+    const uint32_t got = dosRead(handle, password, kGuardTextChars);
+    password[got] = '\0';
+    dosClose(handle);
+  }
+  WaitForRelease();
+  return 0;
+}
+
+int GuardOn() {
+  if (LoadGuardState() == 1) {
+    ShowDialog("#dialog guardInstall\n");
+  } else if (guard.guardOn == 1) {
+    ShowDialog("#dialog guardOnText1\n");
+  } else {
+    PrintScriptText("guardOnText2", 0);
+    EditPassword(guard.storedPassword);
+    // A file that cannot be written leaves the lock off, as it was.
+    if (!guard.storedPassword.empty() && WriteGuardFile(guard.storedPassword)) guard.guardOn = 1;
+  }
+  WaitForRelease();
+  return 0;
+}
+
+int GuardOff() {
+  LoadGuardState();
+  if (guard.guardOn == 0) {
+    ShowDialog("#dialog guardOffText1\n");
+  } else {
+    PrintScriptText("guardOffText2", 0);
+    EditPassword(guard.enteredPassword);
+    if (EqualsIgnoreCase(guard.storedPassword.c_str(), guard.enteredPassword.c_str())) {
+      dosDelete(guard.filePath.c_str());
+      ShowDialog("#dialog guardPwd_Correct\n");
+      guard.guardOn = 0;
+    } else {
+      ShowDialog("#dialog guardPwd_InCorrect\n");
+    }
+  }
+  WaitForRelease();
+  return 0;
+}
+
+int GuardIsOn() {
+  return guard.guardOn;
+}
+
+void ResetGuardLockForTest() {
+  guard = GuardLockState{};
+}
