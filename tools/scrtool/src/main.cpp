@@ -1,0 +1,5 @@
+#include "scrtool/scrtool.h"
+
+int main(int argc, char** argv) {
+  return scrtool::run(argc, argv);
+}
