@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/fixed_text.h"
 #include "base/little_endian.h"
 #include "internal.h"
 #include "screenlib/dos.h"
@@ -47,7 +48,7 @@ void freeRetired() {
 // header words must be there, and every glyph must have a width of 1 to 16 and rows inside the
 // file. The table's length is not stored, so it ends where the first glyph's data begins (or
 // at the last 8-bit code).
-int32_t validateFont(const uint8_t* data, uint32_t size) {
+int32_t validateFontTable(const uint8_t* data, uint32_t size) {
   if (size < kTableStart) return -1;
   const uint32_t glyphBytes = 2u * base::readLe16(data + 2);
   uint32_t lowestGlyph = size;
@@ -120,20 +121,15 @@ void fontInit() {
   fontLineGap = 1;
 }
 
-void fontLoad(int32_t number, int32_t slot) {
-  if (slot < 0 || slot >= kFontSlots)
-    fontStop("FONT: Attempt to load into a non-existing slot.\n\r");
-  char name[] = "font????.fnt";
-  numToDigits(number, name + 4, 4);
-  uint8_t* data = dosLoadFile(name, nullptr);
-  const int32_t count = validateFont(data, dosLoadedBytes);
-  if (count < 0) {
-    using namespace screenlib::detail;
-    const std::string message =
-        std::string("FONT: Damaged font file: ") + dosLoadPath.c_str() + "\n\r";
-    dosFreeBlock(data);
-    stop(message, 1, kRestoreText | kRestoreKeyboard | kReleaseWorkMem);
-  }
+int32_t fontValidate(const uint8_t* font, uint32_t sizeBytes) {
+  if (font == nullptr) return -1;
+  return validateFontTable(font, sizeBytes);
+}
+
+bool fontLoadBlock(int32_t slot, uint8_t* block, uint32_t sizeBytes) {
+  if (slot < 0 || slot >= kFontSlots) return false;
+  const int32_t count = fontValidate(block, sizeBytes);
+  if (count < 0) return false;
   Font& target = f.slots[slot];
   if (target.data != nullptr) {
     if (target.data == f.current.data) {
@@ -143,8 +139,30 @@ void fontLoad(int32_t number, int32_t slot) {
       dosFreeBlock(target.data);
     }
   }
-  target.data = data;
+  target.data = block;
   target.glyphCount = static_cast<uint32_t>(count);
+  return true;
+}
+
+void fontLoad(int32_t number, int32_t slot) {
+  if (slot < 0 || slot >= kFontSlots) {
+    fontStop("FONT: Attempt to load into a non-existing slot.\n\r");
+  }
+  base::FixedText<16> name("font????.fnt");
+  if (number >= 0 && number <= 9999) {
+    numToDigits(number, name.data() + 4, 4);
+  } else {
+    // No four-digit name: the plain number shows in the not-found message.
+    name.format("font%d.fnt", static_cast<int>(number));
+  }
+  uint8_t* data = dosLoadFile(name.c_str(), nullptr);
+  if (!fontLoadBlock(slot, data, dosLoadedBytes)) {
+    using namespace screenlib::detail;
+    const std::string message =
+        std::string("FONT: Damaged font file: ") + dosLoadPath.c_str() + "\n\r";
+    dosFreeBlock(data);
+    stop(message, 1, kRestoreText | kRestoreKeyboard | kReleaseWorkMem);
+  }
 }
 
 void fontSet(int32_t slot) {

@@ -68,7 +68,7 @@ TEST_F(DosLoadTest, LoadReadsInPiecesUntilAShortRead) {
     uint8_t* block = dosLoadFile("data.bin", nullptr);
     EXPECT_EQ(pc::dos::diskWorkCount() - before, c.reads);
     EXPECT_EQ(dosLoadedBytes, c.size);
-    EXPECT_EQ(std::memcmp(block, content.data(), c.size), 0);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + c.size), content);
     dosFreeBlock(block);
   }
 }
@@ -155,20 +155,24 @@ TEST_F(DosLoadTest, WriteFileReportsAFullDisk) {
 }
 
 TEST_F(DosLoadTest, WriteTriesThreeTimesAndReturnsTheCountDone) {
-  cLimitBytes = 1000;
+  cLimitBytes = 8192;
   remount();
+  const pc::dos::DiskFree df = pc::dos::diskFree(3);
+  const uint32_t room = uint32_t{df.availableClusters} * df.sectorsPerCluster * df.bytesPerSector;
+  ASSERT_GT(room, 0u);
+  ASSERT_LT(room, 20000u);
   const int32_t h = dosCreate("C:\\OUT.BIN");
   ASSERT_GT(h, 0);
-  const auto content = bytes(5000);
+  const auto content = bytes(20000);
   const uint64_t before = pc::dos::diskWorkCount();
-  EXPECT_EQ(dosWrite(h, content.data(), 5000), 1000u);
+  EXPECT_EQ(dosWrite(h, content.data(), 20000), room);
   EXPECT_EQ(pc::dos::diskWorkCount() - before, 3u);
   EXPECT_EQ(dosWrite(h, content.data(), 0), 0u);
   dosClose(h);
 
-  const int32_t ok = dosCreate("C:\\SMALL.BIN");
-  EXPECT_EQ(dosWrite(ok, content.data(), 10), 0u) << "the disk is full";
-  dosClose(ok);
+  const int32_t full = dosCreate("C:\\SMALL.BIN");
+  EXPECT_EQ(dosWrite(full, content.data(), 10), 0u) << "the disk is full";
+  dosClose(full);
 }
 
 TEST_F(DosLoadTest, WriteOfAWholeBufferIsOneCall) {

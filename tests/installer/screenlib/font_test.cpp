@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,15 @@ class FontTest : public DosTest {
   }
   int width(char c) const { return c % 7 + 3; }
 };
+
+TEST_F(FontTest, ValidationCountsTheTableUpToTheFirstGlyph) {
+  const auto bytes = makeFont(4, 6, testGlyphs());
+  EXPECT_EQ(fontValidate(bytes.data(), static_cast<uint32_t>(bytes.size())), 90 - 33 + 1);
+  // Glyph data stored out of order: the table still ends where the lowest glyph begins.
+  auto swapped = bytes;
+  std::swap_ranges(swapped.begin() + 4, swapped.begin() + 6, swapped.begin() + 8);
+  EXPECT_EQ(fontValidate(swapped.data(), static_cast<uint32_t>(swapped.size())), 90 - 33 + 1);
+}
 
 TEST_F(FontTest, LoadReadsTheNumberedFileAndSetCopiesItsMetrics) {
   EXPECT_STREQ(dosLoadPath.c_str(), "C:\\GAME\\font0012.fnt");
@@ -228,6 +238,13 @@ TEST_F(FontStopTest, MissingFontFileStops) {
               "DOS: File not found: C:\\\\GAME\\\\font0007\\.fnt");
 }
 
+TEST_F(FontStopTest, NumbersWithoutFourDigitsAreNotFoundUnderTheirOwnName) {
+  EXPECT_EXIT(fontLoad(-1, 2), testing::ExitedWithCode(1),
+              "DOS: File not found: C:\\\\GAME\\\\font-1\\.fnt");
+  EXPECT_EXIT(fontLoad(12345, 2), testing::ExitedWithCode(1),
+              "DOS: File not found: C:\\\\GAME\\\\font12345\\.fnt");
+}
+
 TEST_F(FontStopTest, DamagedFontFilesStop) {
   struct Case {
     const char* what;
@@ -251,6 +268,9 @@ TEST_F(FontStopTest, DamagedFontFilesStop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::vector<uint8_t> block = c.bytes;
+    EXPECT_LT(fontValidate(block.data(), static_cast<uint32_t>(block.size())), 0);
+    EXPECT_FALSE(fontLoadBlock(3, block.data(), static_cast<uint32_t>(block.size())));
     putFile("C:\\GAME\\FONT0099.FNT", c.bytes);
     EXPECT_EXIT(fontLoad(99, 3), testing::ExitedWithCode(1),
                 "FONT: Damaged font file: C:\\\\GAME\\\\font0099\\.fnt");

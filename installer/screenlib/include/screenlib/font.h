@@ -23,6 +23,12 @@ void fontInit();
 // Loads font<number as four digits>.fnt into `slot`, replacing what it held. A missing file
 // stops with "DOS: File not found: ", a damaged one with "FONT: Damaged font file: ".
 void fontLoad(int32_t number, int32_t slot);
+// The number of glyphs in a font file's table, or -1 when the file is damaged: header words
+// missing, a width outside 1..16, or glyph rows outside the file.
+int32_t fontValidate(const uint8_t* font, uint32_t sizeBytes);
+// Puts a font already in memory (a block from dosLoadFile) into `slot` after validating it;
+// the slot owns the block then. False, with the block left to the caller, when it is damaged.
+bool fontLoadBlock(int32_t slot, uint8_t* block, uint32_t sizeBytes);
 // Makes the slot's font current; an empty slot stops the program.
 void fontSet(int32_t slot);
 // Draws text with its first glyph's top-left corner at (x, y) in drawColour. CR returns the pen

@@ -38,6 +38,11 @@ void DosTest::TearDown() {
 }
 
 void DosTest::putFile(const std::string& dosPath, const std::vector<uint8_t>& bytes) {
+  // The directories on the way first; those that exist already just fail.
+  for (size_t at = dosPath.find('\\', 3); at != std::string::npos;
+       at = dosPath.find('\\', at + 1)) {
+    pc::dos::makeDirectory(dosPath.substr(0, at));
+  }
   const int h = pc::dos::create(dosPath, 0);
   ASSERT_GT(h, 0) << dosPath;
   if (!bytes.empty()) {

@@ -190,6 +190,9 @@ bool setFileTime(int handle, uint16_t time, uint16_t date) {
   s.files[it->second.key].date = date;
   return true;
 }
+bool makeDirectory(std::string_view, int*) {
+  return true;
+}
 bool remove(std::string_view path, int* error) {
   if (s.files.erase(key(path)) == 1) return true;
   setErr(error, kErrFileNotFound);
