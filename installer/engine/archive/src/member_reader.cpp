@@ -50,6 +50,34 @@ int explodeChunk(const ChunkHeader& header, const uint8_t* in, uint8_t* out, uin
   return result;
 }
 
+base::Expected<uint64_t> storedMemberBytes(ArchiveInput& input, std::string_view archiveName,
+                                           const ArchiveEntry& entry) {
+  const uint64_t fileSize = input.size();
+  uint64_t offset = entry.firstChunkOffset;
+  uint64_t expanded = 0;
+  for (uint32_t chunk = 1;; ++chunk) {
+    auto fault = [&](const std::string& what) {
+      return base::Error{std::string(archiveName) + ": member " + std::string(entry.name.view()) +
+                         ", chunk " + std::to_string(chunk) + ": " + what};
+    };
+    uint8_t raw[kChunkHeaderBytes];
+    if (offset + kChunkHeaderBytes > fileSize || !input.readAt(offset, raw, sizeof raw)) {
+      return fault("the chunk header runs past the end of the file");
+    }
+    const ChunkHeader header = parseChunkHeader(raw);
+    offset += kChunkHeaderBytes;
+    if (header.compressedLength > fileSize - offset) {
+      return fault("the compressed bytes run past the end of the file");
+    }
+    if (header.expandedLength > kChunkBytes) return fault("the expanded length exceeds 262144");
+    expanded += header.expandedLength;
+    if (expanded > entry.expandedSize) return fault("the chunks run past the member's size");
+    offset += header.compressedLength;
+    if (header.expandedLength < kChunkBytes) break;
+  }
+  return offset - entry.firstChunkOffset;
+}
+
 MemberReader::MemberReader(ArchiveInput& input, std::string archiveName, const ArchiveEntry& entry,
                            ChunkExpander expander, void* expanderContext)
     : input_(input),

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/format.h"
@@ -37,6 +38,11 @@ using ChunkExpander = int (*)(const ChunkHeader& header, const uint8_t* in, uint
 // Our own expansion with explode(), memory to memory.
 int explodeChunk(const ChunkHeader& header, const uint8_t* in, uint8_t* out, uint32_t* produced,
                  void* context);
+
+// Walks a member's chunk headers without expanding anything, with the reader's checks of where
+// chunks lie: the number of bytes its chunks take in the file, headers included.
+base::Expected<uint64_t> storedMemberBytes(ArchiveInput& input, std::string_view archiveName,
+                                           const ArchiveEntry& entry);
 
 class MemberReader {
  public:

@@ -1,0 +1,319 @@
+// arctool as a user runs it: the built executable on a fixture tree made in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/directory.h"
+#include "archive/io.h"
+#include "base/little_endian.h"
+#include "dcl/implode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ToolRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class ArctoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("arctool_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "tree" / "MAPS");
+    fs::create_directories(dir_ / "tree" / "SOUNDS");
+    spit(dir_ / "tree" / "README.TXT", text(5000));
+    spit(dir_ / "tree" / "BIG.BIN", noiseAndText(600000));
+    spit(dir_ / "tree" / "EMPTY.DAT", "");
+    spit(dir_ / "tree" / "MAPS" / "LEVEL1.MAP", noiseAndText(262144));
+    spit(dir_ / "tree" / "MAPS" / "LEVEL2.MAP", text(100));
+    spit(dir_ / "tree" / "SOUNDS" / "BOOM.VOC", noiseAndText(3000));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string text(std::size_t n) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i) s += "line " + std::to_string(i % 97) + " of the readme\n";
+    s.resize(n);
+    return s;
+  }
+  static std::string noiseAndText(std::size_t n) {
+    std::string s(n, '\0');
+    uint32_t seed = static_cast<uint32_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      s[i] = (i / 1000) % 2 ? static_cast<char>(seed >> 24) : static_cast<char>('A' + i % 13);
+    }
+    return s;
+  }
+
+  ToolRun arctool(const std::string& arguments, const std::string& stdinFile = "") {
+    const fs::path out = dir_ / "stdout";
+    const fs::path err = dir_ / "stderr";
+    std::string cmd = "cd " + quote(dir_.string()) + " && " + quote(ARCTOOL_PATH) + " " +
+                      arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
+    if (!stdinFile.empty()) cmd += " <" + quote(stdinFile);
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  }
+
+  // Files below a directory, relative paths with their contents.
+  static std::vector<std::pair<std::string, std::string>> filesBelow(const fs::path& root) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file())
+        files.emplace_back(fs::relative(e.path(), root).string(), slurp(e.path()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ArctoolTest, HelpAndVersion) {
+  const ToolRun help = arctool("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("arctool implode [--mode binary|ascii]"), std::string::npos) << help.out;
+  const ToolRun version = arctool("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("arctool ", 0), 0u);
+  const ToolRun bad = arctool("frobnicate");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("unknown command"), std::string::npos);
+}
+
+TEST_F(ArctoolTest, CreateListVerifyExtractRoundTrip) {
+  struct Case {
+    const char* options;
+  } const cases[] = {{""}, {"--mode ascii --dict 1024"}, {"--mode=binary --dict=2048"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove_all(dir_ / "out");
+    fs::remove(dir_ / "data.arc");
+    ASSERT_EQ(arctool(std::string("create ") + c.options + " tree data.arc").exitCode, 0);
+
+    const ToolRun list = arctool("list data.arc");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    for (const char* line :
+         {".            BIG.BIN          600000", ".            EMPTY.DAT             0",
+          "MAPS         LEVEL1.MAP       262144", "SOUNDS       BOOM.VOC           3000"}) {
+      EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
+    }
+    EXPECT_NE(list.out.find("6 members"), std::string::npos);
+
+    const ToolRun verify = arctool("verify data.arc");
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+
+    ASSERT_EQ(arctool("extract data.arc out").exitCode, 0);
+    EXPECT_EQ(filesBelow(dir_ / "out"), filesBelow(dir_ / "tree"));
+  }
+}
+
+// The chunk layout the installer relies on, read back from the file arctool wrote.
+TEST_F(ArctoolTest, ChunksAreWholeAndCarryTheirCrc) {
+  ASSERT_EQ(arctool("create tree data.arc").exitCode, 0);
+  const std::string bytes = slurp(dir_ / "data.arc");
+  archive::MemoryInput input({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  auto dir = archive::readArchiveDirectory(input, "data.arc");
+  ASSERT_TRUE(dir) << dir.error().message;
+  ASSERT_EQ(dir->directories.size(), 3u);
+  EXPECT_EQ(dir->directories[0].view(), ".");
+  for (const auto& e : dir->entries) {
+    archive::MemberReader reader(input, "data.arc", e);
+    std::vector<uint32_t> sizes;
+    while (reader.next() == archive::MemberReader::Step::kChunk) {
+      sizes.push_back(reader.size());
+      EXPECT_EQ(reader.header().crc32, archive::chunkCrc32({reader.data(), reader.size()}));
+    }
+    ASSERT_TRUE(reader.error().empty()) << reader.error();
+    std::vector<uint32_t> want;
+    if (e.name == "LEVEL1.MAP") want = {262144, 0};
+    if (e.name == "BIG.BIN") want = {262144, 262144, 75712};
+    if (e.name == "EMPTY.DAT") want = {0};
+    if (!want.empty()) {
+      EXPECT_EQ(sizes, want) << e.name.view();
+    }
+  }
+}
+
+TEST_F(ArctoolTest, ExtractSelectsByMemberPattern) {
+  ASSERT_EQ(arctool("create tree data.arc").exitCode, 0);
+  struct Case {
+    const char* patterns;
+    std::vector<std::string> files;
+  } const cases[] = {
+      {"'*.*'", {"BIG.BIN", "EMPTY.DAT", "README.TXT"}},  // no directory part: directory "."
+      {"'MAPS\\*.*'", {"MAPS/LEVEL1.MAP", "MAPS/LEVEL2.MAP"}},
+      {"'maps\\level1.m'", {"MAPS/LEVEL1.MAP"}},  // prefix rule, case ignored
+      {"'READ.T'", {"README.TXT"}},
+      {"'NOSUCH\\*.*'", {}},                                    // a directory that does not exist
+      {"'SOUNDS\\B' 'E.D'", {"EMPTY.DAT", "SOUNDS/BOOM.VOC"}},  // no dot: every member
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.patterns);
+    fs::remove_all(dir_ / "out");
+    const ToolRun run = arctool(std::string("extract data.arc out ") + c.patterns);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& [name, content] : filesBelow(dir_ / "out")) {
+      names.push_back(name);
+      EXPECT_EQ(content, slurp(dir_ / "tree" / name)) << name;
+    }
+    EXPECT_EQ(names, c.files);
+  }
+}
+
+uint32_t le32(const std::string& s, std::size_t at) {
+  return base::readLe32(reinterpret_cast<const uint8_t*>(s.data() + at));
+}
+
+TEST_F(ArctoolTest, VerifyReportsEveryFaultWithArchiveMemberAndChunk) {
+  ASSERT_EQ(arctool("create tree data.arc").exitCode, 0);
+  std::string bytes = slurp(dir_ / "data.arc");
+  // The first member is BIG.BIN at offset 8: spoil the CRC of its first chunk, and the DCL
+  // stream of its second chunk.
+  bytes[8 + 28] ^= 0x55;
+  const std::size_t second = 8 + 36 + le32(bytes, 8 + 16);
+  bytes[second + 36] = 9;
+  spit(dir_ / "bad.arc", bytes);
+  const ToolRun run = arctool("verify bad.arc");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("bad.arc: member BIG.BIN, chunk 1: CRC-32"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bad.arc: member BIG.BIN, chunk 2: literal mode"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("2 faults"), std::string::npos) << run.err;
+
+  // extract stops at the damage and leaves no half-written member behind.
+  const ToolRun extract = arctool("extract bad.arc out");
+  EXPECT_EQ(extract.exitCode, 1);
+  EXPECT_NE(extract.err.find("chunk 2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "BIG.BIN"));
+  EXPECT_TRUE(filesBelow(dir_ / "out").empty());
+}
+
+TEST_F(ArctoolTest, ExtractRefusesNamesThatLeaveTheTarget) {
+  ASSERT_EQ(arctool("create tree data.arc").exitCode, 0);
+  std::string bytes = slurp(dir_ / "data.arc");
+  const uint32_t entries = le32(bytes, 0);
+  std::memcpy(bytes.data() + entries + 8, "..\\EVIL.EXE", 12);
+  spit(dir_ / "evil.arc", bytes);
+  const ToolRun run = arctool("extract evil.arc out/inner");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("evil.arc: member name \"..\\EVIL.EXE\" would leave the target"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+TEST_F(ArctoolTest, CreateRefusesWhatTheArchiveCannotHold) {
+  struct Case {
+    const char* what;
+    fs::path file;
+    const char* message;
+  } const cases[] = {
+      {"a long name", "tree/LONGFILENAME.TXT", "LONGFILENAME.TXT: not a DOS 8.3 name"},
+      {"a nested directory", "tree/MAPS/DEEP/X.MAP", "a directory within a subdirectory"},
+      {"names equal but for case", "tree/readme.txt", "the same DOS name as"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories((dir_ / c.file).parent_path());
+    spit(dir_ / c.file, "x");
+    const ToolRun run = arctool("create tree data.arc");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "data.arc"));
+    fs::remove(dir_ / c.file);
+    fs::remove(dir_ / "tree/MAPS/DEEP");
+  }
+  // Nothing temporary is left in the folder either.
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(e.path().filename().string().find(".data.arc"), std::string::npos);
+  }
+  EXPECT_EQ(arctool("create missing data.arc").exitCode, 1);
+}
+
+TEST_F(ArctoolTest, RawStreamsRoundTripThroughFilesAndPipes) {
+  const std::string input = noiseAndText(300000);
+  spit(dir_ / "in.bin", input);
+  struct Case {
+    const char* implode;
+    uint8_t mode;
+    uint8_t dictCode;
+  } const cases[] = {{"implode in.bin s.imp", 0, 6},
+                     {"implode --mode ascii --dict 1024 in.bin s.imp", 1, 4},
+                     {"implode --dict 2048 - s.imp", 0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.implode);
+    const ToolRun run = arctool(c.implode, (dir_ / "in.bin").string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string packed = slurp(dir_ / "s.imp");
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(packed[0]), c.mode);
+    EXPECT_EQ(static_cast<uint8_t>(packed[1]), c.dictCode);
+    ASSERT_EQ(arctool("explode s.imp out.bin").exitCode, 0);
+    EXPECT_EQ(slurp(dir_ / "out.bin"), input);
+    const ToolRun piped = arctool("explode - -", (dir_ / "s.imp").string());
+    ASSERT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, input);
+  }
+}
+
+TEST_F(ArctoolTest, ExplodeOfDamagedStreamFailsAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* message;
+  } const cases[] = {
+      {"cut", std::string("\x00\x04\x82\x24\x25\x8f\x80", 7), "ended early"},
+      {"bad mode", std::string("\x05\x04\x01\xff", 4), "literal mode"},
+      {"bad dictionary", std::string("\x00\x09\x01\xff", 4), "dictionary size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(dir_ / "bad.imp", c.stream);
+    const ToolRun run = arctool("explode bad.imp out.bin");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("bad.imp: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+  }
+  spit(dir_ / "good.imp", std::string("\x00\x04\x82\x24\x25\x8f\x80\x7f", 8));
+  ASSERT_EQ(arctool("explode good.imp out.bin").exitCode, 0);
+  EXPECT_EQ(slurp(dir_ / "out.bin"), "AIAIAIAIAIAIA");
+}
+
+}  // namespace
