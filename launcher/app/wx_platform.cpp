@@ -1,0 +1,316 @@
+#include "wx_platform.h"
+
+#include <sys/stat.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/platinfo.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "automation.h"
+#include "launcher/ids.h"
+#include "machine/program_start.h"
+
+namespace fs = std::filesystem;
+
+namespace launcher {
+
+namespace {
+
+struct ControlName {
+  int id;
+  const char* name;
+};
+constexpr ControlName kControlNames[] = {
+    {kIdRun, "wxID_OK"},
+    {kIdCancel, "wxID_CANCEL"},
+    {kIdInstall, "IDC_INSTALL"},
+    {kIdSetupSound, "IDC_SETUP_SOUND"},
+    {kIdUninstall, "IDC_UNINSTALL"},
+    {kIdDemoTarnix, "IDC_DEMO_TARNIX"},
+    {kIdDemoBrindlemar, "IDC_DEMO_BRINDLEMAR"},
+    {kIdDemoQorn, "IDC_DEMO_QORN"},
+    {kIdPicture, "IDC_PICTURE"},
+};
+
+std::string HostError(const std::string& path) {
+  return path + ": " + std::strerror(errno);
+}
+
+uint64_t DeviceOf(const struct stat& st) {
+  return static_cast<uint64_t>(st.st_dev);
+}
+
+FileEntry EntryFromStat(std::string name, const struct stat& st) {
+  FileEntry entry;
+  entry.name = std::move(name);
+  if (S_ISLNK(st.st_mode)) {
+    entry.type = EntryType::kSymlink;
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.type = EntryType::kDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.type = EntryType::kFile;
+  } else {
+    entry.type = EntryType::kOther;
+  }
+  entry.readOnly = (st.st_mode & S_IWUSR) == 0;
+  entry.device = DeviceOf(st);
+  return entry;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+WxPlatform::WxPlatform(machine::MachineConfig config, std::string startHostDirectory)
+    : config_(std::move(config)),
+      drives_(config_),
+      startHostDirectory_(std::move(startHostDirectory)) {}
+
+int WxPlatform::toolkitId(int id) {
+  for (const auto& control : kControlNames) {
+    if (control.id == id) return wxXmlResource::GetXRCID(control.name);
+  }
+  return wxID_NONE;
+}
+
+int WxPlatform::resourceId(int toolkitId) {
+  for (const auto& control : kControlNames) {
+    if (wxXmlResource::GetXRCID(control.name) == toolkitId) return control.id;
+  }
+  return 0;
+}
+
+WindowsVersion WxPlatform::windowsVersion() {
+  WindowsVersion version;
+#ifdef __WXMSW__
+  int major = 0;
+  int minor = 0;
+  version.nt = wxGetOsVersion(&major, &minor) == wxOS_WINDOWS_NT;
+  version.major = major;
+  version.minor = minor;
+#endif
+  // Elsewhere the machine's Windows is the Windows 95 that the installer writes for.
+  return version;
+}
+
+std::string WxPlatform::startDirectory() {
+  // The DOS directory of the host directory the launcher was started in, when a drive holds
+  // it; else the root of the CD, which is where an autorun starts.
+  std::error_code ec;
+  const fs::path start = fs::canonical(startHostDirectory_, ec);
+  if (!ec) {
+    for (int number = 1; number <= 26; ++number) {
+      const machine::Drive* drive = drives_.drive(number);
+      if (!drive) continue;
+      std::error_code rootError;
+      const fs::path root = fs::canonical(drive->hostRoot, rootError);
+      if (rootError) continue;
+      const fs::path relative = start.lexically_relative(root);
+      if (relative.empty() || *relative.begin() == "..") continue;
+      std::string dos = std::string(1, static_cast<char>('A' + number - 1)) + ":";
+      for (const auto& part : relative) {
+        if (part == ".") continue;
+        const auto name = machine::dosNameForHost(part.string());
+        if (!name) {  // a name DOS cannot see: the nearest visible directory above it
+          break;
+        }
+        dos += "\\" + name->name;
+      }
+      if (dos.size() == 2) dos += "\\";
+      return dos;
+    }
+  }
+  return std::string(1, config_.cdDrive) + ":\\";
+}
+
+std::optional<std::string> WxPlatform::hostPath(std::string_view dosPath) {
+  std::string host = machine::hostPathForDos(drives_, dosPath);
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
+std::optional<std::string> WxPlatform::homeDirectory() {
+  const std::string home = EnvOr("HOME", wxGetHomeDir().ToStdString());
+  if (home.empty()) return std::nullopt;
+  return home;
+}
+
+bool WxPlatform::isFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool WxPlatform::isDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+base::Expected<std::vector<uint8_t>> WxPlatform::readFileStart(const std::string& path,
+                                                               std::size_t maxBytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return base::Error{HostError(path)};
+  std::vector<uint8_t> bytes(maxBytes);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(maxBytes));
+  if (in.bad()) return base::Error{HostError(path)};
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+base::Expected<FileEntry> WxPlatform::entryInfo(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return base::Error{HostError(path)};
+  return EntryFromStat(fs::path(path).filename().string(), st);
+}
+
+base::Expected<std::vector<FileEntry>> WxPlatform::listDirectory(const std::string& path) {
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return base::Error{path + ": " + ec.message()};
+  std::vector<FileEntry> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    entries.push_back(EntryFromStat(it->path().filename().string(), st));
+  }
+  return entries;
+}
+
+std::optional<std::string> WxPlatform::canonicalPath(const std::string& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return canonical.string();
+}
+
+bool WxPlatform::makeWritable(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  mode_t mode = st.st_mode | S_IWUSR;
+  if (S_ISDIR(st.st_mode)) mode |= S_IRUSR | S_IXUSR;  // its entries must be listed and reached
+  return ::chmod(path.c_str(), mode & 07777) == 0;
+}
+
+bool WxPlatform::removeFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool WxPlatform::removeEmptyDirectory(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
+}
+
+void WxPlatform::idle() {
+  // The caller has disabled the dialog, so what the user does meanwhile is dropped rather
+  // than kept for later; everything else, painting above all, goes on.
+  if (wxTheApp) wxTheApp->Yield(true);
+}
+
+base::Expected<int> WxPlatform::startProgram(const ProgramStart& start) {
+  machine::ProgramRequest request;
+  request.program = start.program;
+  request.arguments = start.arguments;
+  request.directory = start.workingDirectory;
+  // What a DOS box of Windows 95 gives its programs; the installer needs WINDIR to write the
+  // location file.
+  if (!config_.windowsDirectory.empty()) {
+    request.environment.push_back("WINDIR=" + config_.windowsDirectory);
+  }
+  request.idle = [this] { idle(); };
+  wxWindowDisabler disabler;
+  std::string why;
+  const int code = machine::startProgram(config_, drives_, request, &why);
+  if (code < 0) return base::Error{start.program + " cannot be started: " + why};
+  return code;
+}
+
+base::Expected<int> WxPlatform::startHostProgram(const std::vector<std::string>& argv) {
+  wxWindowDisabler disabler;
+  std::string why;
+  const int code = machine::runHostProcess(
+      argv, startHostDirectory_, machine::hostEnvironment(), [this] { idle(); }, &why);
+  if (code < 0) return base::Error{argv.front() + " cannot be started: " + why};
+  return code;
+}
+
+std::vector<std::string> WxPlatform::configuredMediaPlayer() {
+  std::vector<std::string> argv = machine::splitCommandLine(config_.mediaPlayer);
+  if (!argv.empty() && argv.front().find('/') == std::string::npos) {
+    const std::string found = machine::findExecutable(argv.front(), EnvOr("PATH", ""));
+    if (!found.empty()) argv.front() = found;
+  }
+  return argv;
+}
+
+std::optional<std::string> WxPlatform::findOnPath(std::string_view program) {
+  std::string found = machine::findExecutable(program, EnvOr("PATH", ""));
+  if (found.empty()) return std::nullopt;
+  return found;
+}
+
+Answer WxPlatform::messageBox(std::string_view text, std::string_view caption, MessageKind kind) {
+  if (automation_) return automation_->answer(text, caption, kind);
+  long style = wxOK | wxICON_INFORMATION;
+  switch (kind) {
+    case MessageKind::kInformation:
+      break;
+    case MessageKind::kWarning:
+      style = wxOK | wxICON_WARNING;
+      break;
+    case MessageKind::kError:
+      style = wxOK | wxICON_ERROR;
+      break;
+    case MessageKind::kQuestionYesNo:
+      style = wxYES_NO | wxICON_QUESTION;
+      break;
+  }
+  wxMessageDialog box(dialog_, wxString::FromUTF8(std::string(text)),
+                      wxString::FromUTF8(std::string(caption)), style);
+  const int answer = box.ShowModal();
+  if (answer == wxID_YES) return Answer::kYes;
+  if (answer == wxID_NO) return Answer::kNo;
+  return Answer::kOk;
+}
+
+void WxPlatform::enableControl(int id, bool enabled) {
+  if (!dialog_) return;
+  if (wxWindow* control = dialog_->FindWindow(toolkitId(id))) control->Enable(enabled);
+}
+
+void WxPlatform::setButtonStyle(int id, ButtonStyle style) {
+  if (!dialog_) return;
+  auto* button = wxDynamicCast(dialog_->FindWindow(toolkitId(id)), wxButton);
+  if (!button) return;
+  if (style == ButtonStyle::kDefaultPush) {
+    button->SetDefault();
+  } else if (dialog_->GetDefaultItem() == button) {
+    dialog_->SetDefaultItem(nullptr);
+  }
+  button->Refresh();
+}
+
+void WxPlatform::setDefaultButton(int id) {
+  if (!dialog_) return;
+  if (auto* button = wxDynamicCast(dialog_->FindWindow(toolkitId(id)), wxButton)) {
+    button->SetDefault();
+  }
+}
+
+void WxPlatform::setFocus(int id) {
+  if (!dialog_) return;
+  if (wxWindow* control = dialog_->FindWindow(toolkitId(id))) control->SetFocus();
+}
+
+}  // namespace launcher

@@ -1,0 +1,74 @@
+#pragma once
+
+// The launcher's platform in Quellan: the machine configuration's drive table for DOS paths,
+// the host's files, the machine's program start, and the dialog's controls and message boxes
+// through wxWidgets.
+
+#include <memory>
+#include <string>
+
+#include "launcher/platform.h"
+#include "machine/config.h"
+#include "machine/dos_path.h"
+
+class wxDialog;
+class wxWindow;
+
+namespace launcher {
+
+class Automation;
+
+class WxPlatform : public LauncherPlatform {
+ public:
+  WxPlatform(machine::MachineConfig config, std::string startHostDirectory);
+
+  // The dialog whose controls the logic changes and which owns the message boxes.
+  void attach(wxDialog* dialog) { dialog_ = dialog; }
+  // In a scripted run the script answers the message boxes.
+  void setAutomation(Automation* automation) { automation_ = automation; }
+
+  WindowsVersion windowsVersion() override;
+  std::string startDirectory() override;
+  std::string windowsDirectory() override { return config_.windowsDirectory; }
+  std::optional<std::string> hostPath(std::string_view dosPath) override;
+  std::optional<std::string> homeDirectory() override;
+
+  bool isFile(const std::string& path) override;
+  bool isDirectory(const std::string& path) override;
+  base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
+                                                     std::size_t maxBytes) override;
+  base::Expected<FileEntry> entryInfo(const std::string& path) override;
+  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
+  std::optional<std::string> canonicalPath(const std::string& path) override;
+  bool makeWritable(const std::string& path) override;
+  bool removeFile(const std::string& path) override;
+  bool removeEmptyDirectory(const std::string& path) override;
+
+  base::Expected<int> startProgram(const ProgramStart& start) override;
+  base::Expected<int> startHostProgram(const std::vector<std::string>& argv) override;
+  std::vector<std::string> configuredMediaPlayer() override;
+  std::optional<std::string> findOnPath(std::string_view program) override;
+
+  Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) override;
+  void enableControl(int id, bool enabled) override;
+  void setButtonStyle(int id, ButtonStyle style) override;
+  void setDefaultButton(int id) override;
+  void setFocus(int id) override;
+
+  // The toolkit's id of a control numbered as in the resources (1 is OK, 2 Cancel).
+  static int toolkitId(int id);
+  static int resourceId(int toolkitId);
+
+ private:
+  // Runs while a started program runs: the dialog keeps painting but takes no input, so
+  // that nothing else can be started meanwhile.
+  void idle();
+
+  machine::MachineConfig config_;
+  machine::DriveTable drives_;
+  std::string startHostDirectory_;
+  wxDialog* dialog_ = nullptr;
+  Automation* automation_ = nullptr;
+};
+
+}  // namespace launcher
