@@ -27,7 +27,7 @@ int64_t RetraceClock::tickStartNs(int64_t tick) const {
 }
 
 bool PresentPacer::shouldWait(uint64_t diskWorkCount) {
-  const bool idle = !first_ && diskWorkCount == lastCount_;
+  const bool idle = first_ || diskWorkCount == lastCount_;
   first_ = false;
   lastCount_ = diskWorkCount;
   return idle;

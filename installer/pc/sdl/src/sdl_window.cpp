@@ -177,7 +177,8 @@ void SdlBackend::presentVideo(int, int) {
   // what the window shows.
   contentDirty_ = true;
   throttle_.activity();
-  if (pacer_.shouldWait(dos::diskWorkCount())) sleepUntilNs(clock_.nextTickNs(nowNs()));
+  copying_ = !pacer_.shouldWait(dos::diskWorkCount());
+  if (!copying_) sleepUntilNs(clock_.nextTickNs(nowNs()));
   pump();
   refreshIfDue();
   closeIfRequested();
@@ -387,6 +388,11 @@ Rect SdlBackend::pictureRect() const {
   return fitPicture(outW, outH, kScreenWidth, kScreenHeight, scale_);
 }
 
+std::string SdlBackend::rendererName() const {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "";
+}
+
 void SdlBackend::hostPointerAt(int windowX, int windowY) {
   int outW = 0, outH = 0, winW = 0, winH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -536,7 +542,7 @@ bool SdlBackend::cursorBlinkOn() const {
 void SdlBackend::refreshIfDue() {
   if (!contentDirty_ && !redrawNeeded_) return;
   const int64_t tick = clock_.tickAt(nowNs());
-  if (!gate_.allowed(tick)) return;
+  if (!gate_.allowed(tick, copying_)) return;
   gate_.refreshed(tick);
   refresh();
 }

@@ -67,7 +67,7 @@ const Case kCases[] = {
     {"a lone modifier gives nothing", {0x2A, 0xAA, 0x1D, 0x9D, 0x38, 0xB8}, {}},
 };
 
-TEST(BiosKeyboard, TranslatesScanCodeStreams) {
+TEST(SdlBiosKeyboard, TranslatesScanCodeStreams) {
   for (const Case& c : kCases) {
     BiosKeyboard bios;
     bios.setLocks(false, c.numLock);
@@ -76,7 +76,7 @@ TEST(BiosKeyboard, TranslatesScanCodeStreams) {
   }
 }
 
-TEST(BiosKeyboard, TracksShiftStates) {
+TEST(SdlBiosKeyboard, TracksShiftStates) {
   BiosKeyboard bios;
   feed(bios, {0x2A, 0x36, 0xAA});
   EXPECT_FALSE(bios.flags().leftShift);
@@ -89,7 +89,7 @@ TEST(BiosKeyboard, TracksShiftStates) {
   EXPECT_FALSE(bios.flags().alt);
 }
 
-TEST(BiosKeyboard, PeekLeavesTheKeyAndTakeRemovesIt) {
+TEST(SdlBiosKeyboard, PeekLeavesTheKeyAndTakeRemovesIt) {
   BiosKeyboard bios;
   EXPECT_EQ(bios.peek(), 0);
   EXPECT_EQ(bios.take(), 0);
@@ -101,7 +101,7 @@ TEST(BiosKeyboard, PeekLeavesTheKeyAndTakeRemovesIt) {
   EXPECT_TRUE(bios.empty());
 }
 
-TEST(BiosKeyboard, AFullBufferDropsFurtherKeysAndKeepsOrder) {
+TEST(SdlBiosKeyboard, AFullBufferDropsFurtherKeysAndKeepsOrder) {
   BiosKeyboard bios;
   const int letters[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
                          0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24};

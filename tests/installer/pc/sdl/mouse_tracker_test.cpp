@@ -30,7 +30,7 @@ MouseTracker trackerAt(int ratio, int x, int y) {
   return m;
 }
 
-TEST(MouseTracker, PointerFollowsTheHostPixelForPixel) {
+TEST(SdlMouseTracker, PointerFollowsTheHostPixelForPixel) {
   struct Case {
     int ratio;
     double hostX, hostY;
@@ -55,7 +55,7 @@ TEST(MouseTracker, PointerFollowsTheHostPixelForPixel) {
   }
 }
 
-TEST(MouseTracker, FractionsAddUpOverManySmallMoves) {
+TEST(SdlMouseTracker, FractionsAddUpOverManySmallMoves) {
   MouseTracker m = trackerAt(4, 0, 0);
   ProgramPointer p{4, 0, 0};
   long long total = 0;
@@ -70,7 +70,7 @@ TEST(MouseTracker, FractionsAddUpOverManySmallMoves) {
   (void)p;
 }
 
-TEST(MouseTracker, MotionIsReportedOnceAndOnlyWhenThePointerMoves) {
+TEST(SdlMouseTracker, MotionIsReportedOnceAndOnlyWhenThePointerMoves) {
   MouseTracker m = trackerAt(2, 50, 50);
   m.hostPointer(60.0, 40.0, true);
   int dx = 0, dy = 0;
@@ -89,7 +89,7 @@ TEST(MouseTracker, MotionIsReportedOnceAndOnlyWhenThePointerMoves) {
   EXPECT_EQ(dx, 0);
 }
 
-TEST(MouseTracker, SetPositionTakesThePointerWhereTheProgramPutIt) {
+TEST(SdlMouseTracker, SetPositionTakesThePointerWhereTheProgramPutIt) {
   MouseTracker m = trackerAt(4, 0, 0);
   m.hostPointer(100.0, 100.0, true);
   m.setPosition(30, 40);  // the program moved its pointer onto a button
@@ -103,7 +103,7 @@ TEST(MouseTracker, SetPositionTakesThePointerWhereTheProgramPutIt) {
   EXPECT_EQ(dy, 0);
 }
 
-TEST(MouseTracker, ChangingTheRatioKeepsThePixel) {
+TEST(SdlMouseTracker, ChangingTheRatioKeepsThePixel) {
   MouseTracker m = trackerAt(1, 100, 50);
   m.setRatio(4);
   ProgramPointer p{4, 400, 200};
@@ -117,7 +117,7 @@ TEST(MouseTracker, ChangingTheRatioKeepsThePixel) {
   EXPECT_EQ(m.ratio(), 1);
 }
 
-TEST(MouseTracker, ResetCentresAndForgetsPendingClicks) {
+TEST(SdlMouseTracker, ResetCentresAndForgetsPendingClicks) {
   MouseTracker m;
   m.setRatio(8);
   m.buttonDown(1);
@@ -132,7 +132,7 @@ TEST(MouseTracker, ResetCentresAndForgetsPendingClicks) {
   EXPECT_EQ(dy, 0);
 }
 
-TEST(MouseTracker, AClickBetweenTwoPollsIsSeenOnce) {
+TEST(SdlMouseTracker, AClickBetweenTwoPollsIsSeenOnce) {
   MouseTracker m;
   m.reset();
   m.buttonDown(1);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
 
-TEST(RetraceClock, SeventyTicksASecondFromTheOrigin) {
+TEST(SdlRetraceClock, SeventyTicksASecondFromTheOrigin) {
   const RetraceClock clock(5 * kSecond);
   struct Case {
     int64_t now;
@@ -25,7 +25,7 @@ TEST(RetraceClock, SeventyTicksASecondFromTheOrigin) {
   for (const Case& c : cases) EXPECT_EQ(clock.tickAt(c.now), c.tick) << c.now;
 }
 
-TEST(RetraceClock, TheNextTickIsStrictlyLaterAndInsideItsPeriod) {
+TEST(SdlRetraceClock, TheNextTickIsStrictlyLaterAndInsideItsPeriod) {
   const RetraceClock clock(123);
   for (int64_t now : {int64_t{123}, int64_t{124}, int64_t{123} + kSecond,
                       int64_t{123} + 3 * kSecond / 7, int64_t{0}}) {
@@ -37,9 +37,9 @@ TEST(RetraceClock, TheNextTickIsStrictlyLaterAndInsideItsPeriod) {
   }
 }
 
-TEST(PresentPacer, WaitsOnlyWhenNoDiskWorkHappenedSinceTheLastPresent) {
+TEST(SdlPresentPacer, WaitsOnlyWhenNoDiskWorkHappenedSinceTheLastPresent) {
   PresentPacer pacer;
-  EXPECT_FALSE(pacer.shouldWait(7)) << "the first present has nothing to compare with";
+  EXPECT_TRUE(pacer.shouldWait(7)) << "the first present has nothing to compare with";
   EXPECT_TRUE(pacer.shouldWait(7));
   EXPECT_TRUE(pacer.shouldWait(7));
   EXPECT_FALSE(pacer.shouldWait(8)) << "a copy loop's presents never wait";
@@ -47,19 +47,23 @@ TEST(PresentPacer, WaitsOnlyWhenNoDiskWorkHappenedSinceTheLastPresent) {
   EXPECT_TRUE(pacer.shouldWait(12));
 }
 
-TEST(RefreshGate, OneRefreshPerTick) {
+TEST(SdlRefreshGate, OneRefreshPerTickAndFewerWhileCopying) {
   RefreshGate gate;
-  EXPECT_TRUE(gate.allowed(0));
+  EXPECT_TRUE(gate.allowed(0, false));
+  EXPECT_TRUE(gate.allowed(0, true));
   gate.refreshed(0);
-  EXPECT_FALSE(gate.allowed(0));
-  EXPECT_TRUE(gate.allowed(1));
+  EXPECT_FALSE(gate.allowed(0, false));
+  EXPECT_TRUE(gate.allowed(1, false));
   gate.refreshed(5);
-  EXPECT_FALSE(gate.allowed(4));
-  EXPECT_FALSE(gate.allowed(5));
-  EXPECT_TRUE(gate.allowed(6));
+  EXPECT_FALSE(gate.allowed(4, false));
+  EXPECT_FALSE(gate.allowed(5, false));
+  EXPECT_TRUE(gate.allowed(6, false));
+  EXPECT_FALSE(gate.allowed(6, true));
+  EXPECT_FALSE(gate.allowed(5 + RefreshGate::kBusyInterval - 1, true));
+  EXPECT_TRUE(gate.allowed(5 + RefreshGate::kBusyInterval, true));
 }
 
-TEST(IdleThrottle, SleepsOnlyAfterABurstOfEmptyPolls) {
+TEST(SdlIdleThrottle, SleepsOnlyAfterABurstOfEmptyPolls) {
   IdleThrottle throttle;
   for (int i = 0; i < IdleThrottle::kFreePolls; ++i) EXPECT_FALSE(throttle.idlePoll()) << i;
   EXPECT_TRUE(throttle.idlePoll());
@@ -68,7 +72,7 @@ TEST(IdleThrottle, SleepsOnlyAfterABurstOfEmptyPolls) {
   EXPECT_FALSE(throttle.idlePoll());
 }
 
-TEST(FitPicture, PlacesThePictureWithFourToThreeAspect) {
+TEST(SdlFitPicture, PlacesThePictureWithFourToThreeAspect) {
   struct Case {
     const char* name;
     int outW, outH, srcW, srcH;
@@ -94,7 +98,7 @@ TEST(FitPicture, PlacesThePictureWithFourToThreeAspect) {
   }
 }
 
-TEST(FitPicture, AspectModeNeverLeavesTheOutputAndKeepsFourToThree) {
+TEST(SdlFitPicture, AspectModeNeverLeavesTheOutputAndKeepsFourToThree) {
   for (int w = 100; w <= 2000; w += 97) {
     for (int h = 100; h <= 1500; h += 89) {
       const Rect r = fitPicture(w, h, 320, 200, ScaleMode::kAspect);

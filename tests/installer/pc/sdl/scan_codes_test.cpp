@@ -62,14 +62,14 @@ const Case kCases[] = {
     {"negative", -1, {}, {}},
 };
 
-TEST(ScanCodes, MakeAndBreakBytesOfHostKeys) {
+TEST(SdlScanCodes, MakeAndBreakBytesOfHostKeys) {
   for (const Case& c : kCases) {
     EXPECT_EQ(bytesOf(scanBytesFor(c.hid, false)), c.make) << c.name;
     EXPECT_EQ(bytesOf(scanBytesFor(c.hid, true)), c.release) << c.name;
   }
 }
 
-TEST(ScanCodes, EveryLetterAndDigitHasItsOwnCode) {
+TEST(SdlScanCodes, EveryLetterAndDigitHasItsOwnCode) {
   // A slip in the table shows up as two keys sharing a code.
   std::vector<int> seen;
   for (int hid = 0x04; hid <= 0x27; ++hid) {
@@ -80,7 +80,7 @@ TEST(ScanCodes, EveryLetterAndDigitHasItsOwnCode) {
   }
 }
 
-TEST(Hotkeys, OnlyTheExactCombinationsAreTaken) {
+TEST(SdlHotkeys, OnlyTheExactCombinationsAreTaken) {
   constexpr int kEnter = 0x28, kF5 = 0x3E, kF6 = 0x3F, kA = 0x04;
   struct HotkeyCase {
     int hid;

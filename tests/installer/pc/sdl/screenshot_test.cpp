@@ -8,7 +8,7 @@
 namespace pc::sdl {
 namespace {
 
-TEST(ScreenshotName, TakesTheLowestNumberNoFileUses) {
+TEST(SdlScreenshotName, TakesTheLowestNumberNoFileUses) {
   struct Case {
     const char* name;
     std::set<std::string> existing;
@@ -38,13 +38,13 @@ TEST(ScreenshotName, TakesTheLowestNumberNoFileUses) {
   }
 }
 
-TEST(ScreenshotName, NoNameWhenEveryNumberIsTaken) {
+TEST(SdlScreenshotName, NoNameWhenEveryNumberIsTaken) {
   EXPECT_EQ(nextScreenshotPath("d", "png", [](const std::string&) { return true; }), "");
   EXPECT_EQ(nextScreenshotPath("", "png", [](const std::string&) { return false; }),
             "./tarnix-0001.png");
 }
 
-TEST(ScreenshotDirectory, PicturesDirectoryWhenItExists) {
+TEST(SdlScreenshotDirectory, PicturesDirectoryWhenItExists) {
   const char* saved = std::getenv("XDG_PICTURES_DIR");
   const std::string keep = saved ? saved : "";
   setenv("XDG_PICTURES_DIR", ::testing::TempDir().c_str(), 1);

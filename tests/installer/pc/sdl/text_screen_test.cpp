@@ -20,7 +20,7 @@ struct Case {
   int cursorColumn, cursorRow;
 };
 
-TEST(TextScreen, TeletypeOutput) {
+TEST(SdlTextScreen, TeletypeOutput) {
   const std::string eighty(80, 'x');
   const Case cases[] = {
       {"plain", "Hello", {{0, "Hello"}, {1, ""}}, 5, 0},
@@ -44,7 +44,7 @@ TEST(TextScreen, TeletypeOutput) {
   }
 }
 
-TEST(TextScreen, ScrollsUpAtTheBottom) {
+TEST(SdlTextScreen, ScrollsUpAtTheBottom) {
   TextScreen screen;
   for (int i = 0; i < 30; ++i) screen.write("line " + std::to_string(i) + "\n");
   // 30 lines and the empty line after the last: the first six have scrolled away.
@@ -60,7 +60,7 @@ TEST(TextScreen, ScrollsUpAtTheBottom) {
   EXPECT_EQ(screen.rowText(0), "line 7");
 }
 
-TEST(TextScreen, ClearBlanksAndHomesTheCursor) {
+TEST(SdlTextScreen, ClearBlanksAndHomesTheCursor) {
   TextScreen screen;
   screen.write("text\nmore");
   screen.clear();
@@ -71,7 +71,7 @@ TEST(TextScreen, ClearBlanksAndHomesTheCursor) {
   EXPECT_EQ(screen, TextScreen());
 }
 
-class TextRender : public ::testing::Test {
+class SdlTextRender : public ::testing::Test {
  protected:
   void SetUp() override {
     dac_ = defaultTextDac();
@@ -91,7 +91,7 @@ class TextRender : public ::testing::Test {
   std::vector<uint32_t> pixels_;
 };
 
-TEST_F(TextRender, LightGreyOnBlackThroughTheDac) {
+TEST_F(SdlTextRender, LightGreyOnBlackThroughTheDac) {
   TextScreen screen;
   screen.write("A\n");
   screen.render(dac_, false, pixels_.data());
@@ -108,7 +108,7 @@ TEST_F(TextRender, LightGreyOnBlackThroughTheDac) {
   EXPECT_GT(inkIn(0, 0, 0xFF555555u), 10);
 }
 
-TEST_F(TextRender, CursorIsAnUnderlineWhereTheNextCharacterGoes) {
+TEST_F(SdlTextRender, CursorIsAnUnderlineWhereTheNextCharacterGoes) {
   TextScreen screen;
   screen.write("ab");
   screen.render(dac_, true, pixels_.data());
@@ -119,7 +119,7 @@ TEST_F(TextRender, CursorIsAnUnderlineWhereTheNextCharacterGoes) {
   }
 }
 
-TEST_F(TextRender, BoxDrawingLinesJoinFromRowToRow) {
+TEST_F(SdlTextRender, BoxDrawingLinesJoinFromRowToRow) {
   TextScreen screen;
   screen.write("\xB3\r\n\xB3");  // a vertical line over two rows
   screen.render(dac_, false, pixels_.data());

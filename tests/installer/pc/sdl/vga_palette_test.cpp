@@ -14,7 +14,7 @@ std::array<int, 3> entry(const Dac& dac, int i) {
           dac[static_cast<std::size_t>(i * 3 + 2)]};
 }
 
-TEST(DefaultPalettes, KnownEntries) {
+TEST(SdlDefaultPalettes, KnownEntries) {
   struct Case {
     const char* name;
     bool graphics;
@@ -54,13 +54,13 @@ TEST(DefaultPalettes, KnownEntries) {
     EXPECT_EQ(entry(c.graphics ? graphics : text, c.index), c.rgb) << c.name;
 }
 
-TEST(DefaultPalettes, AllComponentsAreSixBit) {
+TEST(SdlDefaultPalettes, AllComponentsAreSixBit) {
   for (const Dac& dac : {defaultTextDac(), defaultGraphicsDac()}) {
     for (uint8_t v : dac) EXPECT_LE(v, 63);
   }
 }
 
-TEST(ArgbPalette, ScalesSixBitComponentsAndIgnoresHighBits) {
+TEST(SdlArgbPalette, ScalesSixBitComponentsAndIgnoresHighBits) {
   Dac dac{};
   dac[0] = 63;
   dac[1] = 32;
@@ -72,7 +72,7 @@ TEST(ArgbPalette, ScalesSixBitComponentsAndIgnoresHighBits) {
   EXPECT_EQ(argb[2], 0xFF000000u);
 }
 
-TEST(ComposePicture, EveryPixelThroughThePalette) {
+TEST(SdlComposePicture, EveryPixelThroughThePalette) {
   std::array<uint8_t, kScreenBytes> pixels{};
   pixels[0] = 1;
   pixels[kScreenBytes - 1] = 255;

@@ -24,7 +24,8 @@ class RetraceClock {
 
 // A present sleeps to the next tick only when nothing was read or written on disk since the
 // previous present: an idle screen then runs at 70 frames a second and no faster, while a
-// copy loop that presents after every block never waits for the display.
+// copy loop that presents after every block never waits for the display. The first present
+// waits: there is nothing yet to tell a copy from a screen by.
 class PresentPacer {
  public:
   bool shouldWait(uint64_t diskWorkCount);
@@ -34,10 +35,16 @@ class PresentPacer {
   uint64_t lastCount_ = 0;
 };
 
-// At most one refresh of the host window per tick, however often the program presents.
+// At most one refresh of the host window per tick, however often the program presents; while it
+// copies, at most one every kBusyInterval ticks, so that drawing the progress takes little from
+// the copying.
 class RefreshGate {
  public:
-  bool allowed(int64_t tick) const { return !any_ || tick > lastTick_; }
+  static constexpr int kBusyInterval = 4;
+
+  bool allowed(int64_t tick, bool busy) const {
+    return !any_ || tick >= lastTick_ + (busy ? kBusyInterval : 1);
+  }
   void refreshed(int64_t tick) {
     any_ = true;
     lastTick_ = tick;

@@ -74,6 +74,8 @@ class SdlBackend final : public Backend {
   ScaleMode scaleMode() const { return scale_; }
   // Where the picture lies in the window's output, in output pixels.
   Rect pictureRect() const;
+  // The SDL renderer drawing the window ("opengl", "software", ...).
+  std::string rendererName() const;
   // Polls that slept because nothing happened.
   uint64_t throttledPolls() const { return throttledPolls_; }
 
@@ -129,6 +131,7 @@ class SdlBackend final : public Backend {
 
   bool contentDirty_ = true;  // video memory, DAC, mode or text changed since the last refresh
   bool redrawNeeded_ = true;  // the window lost its contents (exposed, resized, reset)
+  bool copying_ = false;      // the last present followed disk work
   bool mouseUsed_ = false;    // the program reset the mouse driver
   bool mouseInWindow_ = false;
   bool cursorHidden_ = false;
