@@ -30,6 +30,11 @@ void sayOnStdout(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string sdlError() {
+  const char* message = SDL_GetError();
+  return message && *message ? message : "SDL gave no reason";
+}
+
 std::string_view envValue(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string_view(value) : std::string_view();
@@ -72,7 +77,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(const SdlOptions& options, std::str
   std::unique_ptr<SdlBackend> backend(new SdlBackend(options));
   std::string why;
   if (!backend->init(&why)) {
-    if (error) *error = "cannot open a window: " + why;
+    if (error) *error = why;
     return nullptr;
   }
   return backend;
@@ -85,7 +90,7 @@ bool SdlBackend::init(std::string* error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = sdlError();
     return false;
   }
   // Three times 320 x 240 unless the desktop is smaller.
@@ -99,7 +104,7 @@ bool SdlBackend::init(std::string* error) {
   window_ = SDL_CreateWindow("Tarnix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                              240 * scale, flags);
   if (!window_) {
-    *error = SDL_GetError();
+    *error = sdlError();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
@@ -108,7 +113,7 @@ bool SdlBackend::init(std::string* error) {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
-    *error = SDL_GetError();
+    *error = sdlError();
     return false;
   }
   pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -116,7 +121,7 @@ bool SdlBackend::init(std::string* error) {
   textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                    TextScreen::kPixelWidth, TextScreen::kPixelHeight);
   if (!pictureTexture_ || !textTexture_) {
-    *error = SDL_GetError();
+    *error = sdlError();
     return false;
   }
   SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);

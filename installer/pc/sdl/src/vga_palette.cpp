@@ -2,6 +2,7 @@
 
 #include "pc/backend.h"
 #include "pc/png.h"
+#include "pc/vga_palette.h"
 
 namespace pc::sdl {
 namespace {
@@ -11,12 +12,6 @@ void set(Dac& dac, int index, int r, int g, int b) {
   dac[static_cast<std::size_t>(index * 3 + 1)] = static_cast<uint8_t>(g);
   dac[static_cast<std::size_t>(index * 3 + 2)] = static_cast<uint8_t>(b);
 }
-
-// The sixteen text colours; colour 6 is brown, not dark yellow.
-constexpr uint8_t kText16[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
 }  // namespace
 
@@ -32,30 +27,7 @@ Dac defaultTextDac() {
 
 Dac defaultGraphicsDac() {
   Dac dac{};
-  for (int i = 0; i < 16; ++i) set(dac, i, kText16[i][0], kText16[i][1], kText16[i][2]);
-  constexpr int grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  for (int i = 0; i < 16; ++i) set(dac, 16 + i, grey[i], grey[i], grey[i]);
-  // Each block walks the colour wheel blue, magenta, red, yellow, green, cyan in 24 steps; a
-  // block's five levels run from its darkest component to its brightest.
-  constexpr int levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-                                {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-  int index = 32;
-  for (const auto& l : levels) {
-    // A component's level at each of the 24 hue steps: rises over 4 steps, stays, falls.
-    auto component = [&](int step) {
-      step = ((step % 24) + 24) % 24;
-      if (step <= 4) return l[4];
-      if (step < 8) return l[8 - step];
-      if (step <= 16) return l[0];
-      if (step < 20) return l[step - 16];
-      return l[4];
-    };
-    for (int hue = 0; hue < 24; ++hue) {
-      // Blue is full over hues 20..4, red over 4..12, green over 12..20 (wrapping).
-      set(dac, index++, component(hue + 16), component(hue + 8), component(hue));
-    }
-  }
+  defaultVgaPalette(dac.data());
   return dac;
 }
 

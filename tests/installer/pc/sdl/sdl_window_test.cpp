@@ -362,7 +362,8 @@ TEST(SdlBackendFactory, NoDisplayIsAClearError) {
   std::string error;
   std::unique_ptr<Backend> pc = makeSdlBackend(&error);
   EXPECT_FALSE(pc);
-  EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+  EXPECT_FALSE(error.empty());
+  EXPECT_NE(error.find("no-such-driver"), std::string::npos) << error;
   if (saved) {
     setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
   } else {

@@ -10,8 +10,9 @@
 
 namespace pc {
 
-// Opens the window. Returns null, with a message in *error saying why, when no display can be
-// opened. Settings come from the environment:
+// Opens the window. Returns null when no display can be opened, with SDL's reason in *error
+// (such as "No available video device"), for the caller to put after its own words. Settings come
+// from the environment:
 //   TARNIX_SCALE=aspect   (default) the picture as large as fits, 4:3
 //   TARNIX_SCALE=integer  whole multiples of a pixel's width (Ctrl+F6 switches while running)
 //   TARNIX_FULLSCREEN=1   start in full screen (Alt+Enter switches)

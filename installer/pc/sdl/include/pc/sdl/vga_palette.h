@@ -12,8 +12,7 @@ using Dac = std::array<uint8_t, 768>;
 
 // Mode 3: the 64 colours of the EGA-compatible text palette, the rest black.
 Dac defaultTextDac();
-// Mode 13h: the 16 text colours, a 16-step grey ramp, 216 colours in 9 blocks of 24 hues (three
-// intensities, three saturations each), and 8 blacks.
+// Mode 13h: the virtual PC's BIOS palette (pc/vga_palette.h), the same the headless PC loads.
 Dac defaultGraphicsDac();
 
 // 0xFFRRGGBB for every DAC entry, scaled as the PNG captures scale it.
