@@ -97,7 +97,7 @@ TEST_F(DosLoadTest, FileStopsRestoreTheTextScreenAndKeyboardFirst) {
   kbdInstall();
   fake->traceStateOnConsole = true;
   EXPECT_EXIT(dosOpenFile("C:\\NONE.TXT"), testing::ExitedWithCode(1),
-              "\\[mode 3, keyboard BIOS\\]DOS: File not found");
+              "\\[mode 3, keyboard BIOS\\]\\[[^]]*\\]DOS: File not found");
 }
 
 TEST_F(DosLoadTest, OpenCreateSizeAndMissing) {
@@ -105,6 +105,8 @@ TEST_F(DosLoadTest, OpenCreateSizeAndMissing) {
   EXPECT_EQ(dosFileSize("C:\\A.TXT"), 1234u);
   EXPECT_EQ(dosFileMissing("C:\\A.TXT"), 0);
   EXPECT_EQ(dosFileMissing("C:\\B.TXT"), 1);
+  putFile("C:\\DIR\\X.TXT", bytes(1));
+  EXPECT_EQ(dosFileMissing("C:\\DIR"), 1) << "there, but not a file that opens for reading";
   EXPECT_EQ(dosOpen("C:\\B.TXT"), 0);
   EXPECT_EQ(dosCreate("D:\\B.TXT"), 0) << "the CD is read-only";
 
@@ -197,12 +199,29 @@ TEST_F(DosLoadTest, FileTimesRoundTrip) {
 }
 
 TEST_F(DosLoadTest, AFailingReadStopsAfterShowingTheCode) {
+  // A font for the code: every digit a solid 4 x 4 block.
+  std::vector<uint8_t> font = {4, 0, 4, 0};
+  for (int c = 33; c <= '9'; ++c) {
+    const int offset = 4 + 4 * ('9' - 33 + 1);
+    font.insert(font.end(),
+                {static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8), 4, 0});
+  }
+  font.insert(font.end(), {0, 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0});
+  auto* block = new uint8_t[font.size()];
+  std::copy(font.begin(), font.end(), block);
+  ASSERT_TRUE(fontLoadBlock(1, block, static_cast<uint32_t>(font.size())));
+  fontSet(1);
+  kbdInstall();
+  fake->traceStateOnConsole = true;
   putFile("C:\\A.TXT", bytes(10));
   const int h = pc::dos::open("C:\\A.TXT", pc::dos::OpenMode::kWrite);
   ASSERT_GT(h, 0);
   uint8_t buf[10];
   // A handle open for writing cannot be read: DOS answers 5, access denied.
-  EXPECT_EXIT(dosRead(h, buf, 10), testing::ExitedWithCode(0), "DOS: Read error 005");
+  // Three digits of 16 pixels in colour 245 were shown, then the screen and keyboard given back.
+  EXPECT_EXIT(
+      dosRead(h, buf, 10), testing::ExitedWithCode(0),
+      "\\[mode 3, keyboard BIOS\\]\\[presents 1, pixels of 245 shown 48\\]DOS: Read error 005");
 }
 
 TEST_F(DosLoadTest, DiskQueries) {

@@ -281,7 +281,7 @@ TEST_F(FontStopTest, StopsGiveTheScreenAndKeyboardBackBeforeTheMessage) {
   kbdInstall();
   fake->traceStateOnConsole = true;
   EXPECT_EXIT(fontSet(6), testing::ExitedWithCode(0),
-              "\\[mode 3, keyboard BIOS\\]FONT: Attempt to set non-existing font");
+              "\\[mode 3, keyboard BIOS\\]\\[[^]]*\\]FONT: Attempt to set non-existing font");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "fake_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,8 +11,11 @@ namespace screenlib_test {
 
 void FakeBackend::consoleWrite(std::string_view text) {
   if (traceStateOnConsole) {
-    const std::string state = "[mode " + std::to_string(mode) + ", keyboard " +
-                              (keyboard == nullptr ? "BIOS" : "handler") + "]";
+    const std::string state =
+        "[mode " + std::to_string(mode) + ", keyboard " +
+        (keyboard == nullptr ? "BIOS" : "handler") + "][presents " +
+        std::to_string(presents.size()) + ", pixels of 245 shown " +
+        std::to_string(std::count(lastPresented.begin(), lastPresented.end(), 245)) + "]";
     std::fwrite(state.data(), 1, state.size(), stderr);
   }
   console.append(text);

@@ -23,6 +23,7 @@ class FakeBackend : public pc::Backend {
   std::vector<int> modeSets;
   std::array<uint8_t, pc::kScreenBytes> video{};
   std::vector<std::pair<int, int>> presents;
+  std::array<uint8_t, pc::kScreenBytes> lastPresented{};
   std::array<uint8_t, 768> dac{};
   // Every dacWrite as the whole DAC after it, with the retrace count at that moment.
   struct DacFrame {
@@ -47,8 +48,9 @@ class FakeBackend : public pc::Backend {
   std::deque<int> biosKeys;
   // Runs at every pumpEvents(), e.g. to release keys a loop waits on.
   std::function<void()> onPump;
-  // Console writes start with the video mode and the keyboard's owner, so a death test can see
-  // what a stop put back before it printed.
+  // Console writes start with the video mode, the keyboard's owner, the number of presents and
+  // how many pixels of colour 245 the last present showed, so a death test can see what a stop
+  // did before it printed.
   bool traceStateOnConsole = false;
 
   // Sends a scan-code byte as interrupt 9 would.
@@ -63,7 +65,10 @@ class FakeBackend : public pc::Backend {
     video.fill(0);
   }
   uint8_t* videoMemory() override { return video.data(); }
-  void presentVideo(int firstRow, int endRow) override { presents.emplace_back(firstRow, endRow); }
+  void presentVideo(int firstRow, int endRow) override {
+    presents.emplace_back(firstRow, endRow);
+    lastPresented = video;
+  }
   void dacWrite(int firstIndex, const uint8_t* rgb, int count) override {
     for (int i = 0; i < count * 3; ++i) dac[firstIndex * 3 + i] = rgb[i];
     dacFrames.push_back({dac, retraceStarts});
