@@ -1,0 +1,112 @@
+#include "engine/archive_expansion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "dcl/explode.h"
+#include "engine/archive_directory.h"
+#include "pc/dos.h"
+#include "screenlib/dos.h"
+
+unsigned ArchiveReadCallback(char* buffer, unsigned* size, void* param) {
+  auto* state = static_cast<ArchiveExpansionState*>(param);
+  // Once a chunk has produced more than its header allows, the rest of it is of no use.
+  if (state->inputRemaining == 0 || state->outputPosition > state->expandedLength) {
+    *size = 0;
+    return 0;
+  }
+  const unsigned n = std::min(*size, state->inputRemaining);
+  std::memcpy(buffer, state->inputBuffer + state->inputPosition, n);
+  state->inputPosition += n;
+  state->inputRemaining -= n;
+  *size = n;
+  return n;
+}
+
+void ArchiveWriteCallback(char* buffer, unsigned* size, void* param) {
+  auto* state = static_cast<ArchiveExpansionState*>(param);
+  if (state->outputPosition < state->expandedLength) {
+    const uint32_t n = std::min(*size, state->expandedLength - state->outputPosition);
+    std::memcpy(state->outputBuffer + state->outputPosition, buffer, n);
+  }
+  state->outputPosition +=
+      std::min(*size, std::numeric_limits<uint32_t>::max() - state->outputPosition);
+}
+
+namespace {
+
+class DosArchiveInput : public archive::ArchiveInput {
+ public:
+  DosArchiveInput(int32_t handle, uint64_t size) : handle_(handle), size_(size) {}
+  uint64_t size() const override { return size_; }
+  bool readAt(uint64_t offset, void* buffer, uint32_t count) override {
+    if (pc::dos::seek(handle_, static_cast<int64_t>(offset), pc::dos::SeekFrom::kStart) !=
+        static_cast<int64_t>(offset)) {
+      return false;
+    }
+    return dosRead(handle_, buffer, count) == count;
+  }
+
+ private:
+  int32_t handle_;
+  uint64_t size_;
+};
+
+struct Expansion {
+  std::unique_ptr<char[]> workArea{new char[dcl::kExplodeWorkAreaBytes]};
+  ArchiveExpansionState state;
+};
+
+int expandWithCallbacks(const archive::ChunkHeader& header, const uint8_t* in, uint8_t* out,
+                        uint32_t* produced, void* context) {
+  auto* x = static_cast<Expansion*>(context);
+  ArchiveExpansionState& s = x->state;
+  s = ArchiveExpansionState{};
+  s.inputBuffer = const_cast<uint8_t*>(in);
+  s.outputBuffer = out;
+  s.inputRemaining = header.compressedLength;
+  s.expandedLength = header.expandedLength;
+  s.bufferCapacity = header.bufferCapacity;
+  s.crcField = header.crc32;
+  const int result = dcl::explode(ArchiveReadCallback, ArchiveWriteCallback, x->workArea.get(), &s);
+  *produced = s.outputPosition;
+  return result;
+}
+
+}  // namespace
+
+struct ArchiveMemberReader::Impl {
+  Impl(int32_t handle, const ArchiveSlot& slot, const archive::ArchiveEntry& entry)
+      : input(handle, slot.fileSize),
+        reader(input, std::string(slot.name.view()), entry, expandWithCallbacks, &expansion) {}
+  DosArchiveInput input;
+  Expansion expansion;
+  archive::MemberReader reader;
+};
+
+ArchiveMemberReader::ArchiveMemberReader(int32_t handle, uint32_t entryIndex) {
+  if (handle < 0 || handle >= kArchiveSlotCount || entryIndex >= archiveState.entryCount) {
+    archiveStop("ARCHIVE: no such member in the archive directory", 1);
+  }
+  impl_ = std::make_unique<Impl>(handle, archiveState.slots[static_cast<std::size_t>(handle)],
+                                 archiveState.entries[entryIndex]);
+}
+
+ArchiveMemberReader::~ArchiveMemberReader() = default;
+
+ArchiveMemberReader::Step ArchiveMemberReader::next() {
+  return impl_->reader.next();
+}
+const uint8_t* ArchiveMemberReader::data() const {
+  return impl_->reader.data();
+}
+uint32_t ArchiveMemberReader::size() const {
+  return impl_->reader.size();
+}
+uint32_t ArchiveMemberReader::chunkNumber() const {
+  return impl_->reader.chunkNumber();
+}
+const std::string& ArchiveMemberReader::error() const {
+  return impl_->reader.error();
+}
