@@ -2,8 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -58,18 +58,17 @@ bool Snap(wxWindow* window, const std::string& path) {
     wxTheApp->Yield(true);
     wxMilliSleep(20);
   }
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 25; ++round) {
     window->Update();
     wxTheApp->Yield(true);
     wxMilliSleep(20);
   }
   const wxSize size = window->GetClientSize();
-  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
   wxBitmap bitmap(size);
   {
     wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    wxClientDC client(window);
+    memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
   }
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
