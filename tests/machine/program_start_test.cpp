@@ -188,22 +188,22 @@ TEST_F(ProgramStartTest, WhatTheEmulatorCannotCarryIsRefused) {
 }
 
 TEST_F(ProgramStartTest, AHostScriptRunsInTheMappedDirectoryWithTheDosVariables) {
+  // The script ends only after the idle callback has run while it waits.
   tree.file("c/TARNIX/record.sh",
-            "#!/bin/sh\npwd > \"$0.out\"\necho \"DOS4G=$DOS4G\" >> \"$0.out\"\n"
-            "echo \"args=$*\" >> \"$0.out\"\nexit 7\n");
+            "#!/bin/sh\nwhile [ ! -e \"$0.go\" ]; do sleep 0.01; done\npwd > \"$0.out\"\n"
+            "echo \"DOS4G=$DOS4G\" >> \"$0.out\"\necho \"args=$*\" >> \"$0.out\"\nexit 7\n");
   makeExecutable(tree.path("c/TARNIX/record.sh"));
-  int idleCalls = 0;
+  const std::string go = tree.path("c/TARNIX/record.sh.go");
   ProgramRequest request;
   request.program = "C:\\tarnix\\RECORD.SH";
   request.directory = "C:\\TARNIX";
   request.arguments = {"one", "two"};
   request.environment = {"DOS4G=QUIET", "PATH=C:\\"};
-  request.idle = [&idleCalls] { ++idleCalls; };
+  request.idle = [&go] { std::ofstream(go) << "go"; };
   std::string why;
   EXPECT_EQ(startProgram(config, drives(), request, &why), 7) << why;
   EXPECT_EQ(tree.read("c/TARNIX/record.sh.out"),
             fs::canonical(tree.path("c/TARNIX")).string() + "\nDOS4G=QUIET\nargs=one two\n");
-  EXPECT_GE(idleCalls, 1);
 }
 
 TEST_F(ProgramStartTest, ADosProgramGoesToTheConfiguredEmulator) {

@@ -120,6 +120,9 @@ std::vector<std::string> environment();
 // A host executable runs directly in the mapped directory; a DOS program goes to the DOS
 // emulator the configuration names. Returns the exit code, or -1 when it cannot be started.
 int execute(std::string_view path, const std::vector<std::string>& arguments);
+// Why the last execute() returned -1, in a sentence ("C:\GAME\SETUP.EXE is a DOS program and no
+// DOS emulator is configured"); empty after a program that ran.
+std::string executeProblem();
 
 // --- Host side, for the pc layer and tests.
 // The host path a DOS path names (it need not exist), or empty when the drive is not mapped.

@@ -14,8 +14,7 @@ namespace pc {
 
 // Writes through a temporary file beside `path` that is renamed into place, so a failure never
 // leaves a half-written picture. The message names the file.
-base::Status writePng(const std::string& path, const uint8_t* pixels320x200,
-                      const uint8_t* dac768);
+base::Status writePng(const std::string& path, const uint8_t* pixels320x200, const uint8_t* dac768);
 
 // An RGB picture read back from a PNG (any colour type libpng can turn into 8-bit RGB).
 struct RgbImage {
@@ -26,6 +25,8 @@ struct RgbImage {
 base::Expected<RgbImage> readPng(const std::string& path);
 
 // The 8-bit RGB form of one 6-bit DAC component.
-inline uint8_t dacTo8Bit(uint8_t value) { return static_cast<uint8_t>((value & 63) * 255 / 63); }
+inline uint8_t dacTo8Bit(uint8_t value) {
+  return static_cast<uint8_t>((value & 63) * 255 / 63);
+}
 
 }  // namespace pc

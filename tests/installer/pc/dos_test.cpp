@@ -1,0 +1,550 @@
+#include "pc/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "machine/config.h"
+#include "temp_tree.h"
+
+namespace pc::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The critical-error handler of the tests: records the errors and gives a set answer.
+struct CriticalLog {
+  std::vector<int> errors;
+  int answer = 3;
+};
+CriticalLog g_critical;
+int recordCriticalError(int code) {
+  g_critical.errors.push_back(code);
+  return g_critical.answer;
+}
+
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() {
+    tree.dir("c");
+    tree.dir("cd");
+    config.drive('C').hostRoot = tree.path("c");
+    config.drive('D').hostRoot = tree.path("cd");
+    config.drive('D').readOnly = true;
+    config.cdDrive = 'D';
+    g_critical = CriticalLog{};
+  }
+  ~DosTest() override { reset(); }
+
+  void start() {
+    init(config);
+    setCriticalErrorHandler(recordCriticalError);
+  }
+  // The names a search reports, in order.
+  std::vector<std::string> names(const std::string& pattern, uint8_t attributes = 0) {
+    std::vector<std::string> out;
+    FindState state;
+    FindData data;
+    for (bool more = findFirst(pattern, attributes, state, data); more;
+         more = findNext(state, data)) {
+      out.emplace_back(data.name);
+    }
+    return out;
+  }
+  std::string readAll(const std::string& path) {
+    const int h = open(path, OpenMode::kRead);
+    if (h < 0) return "<cannot open>";
+    std::string out;
+    char buf[7];
+    int32_t n;
+    while ((n = read(h, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    close(h);
+    return out;
+  }
+
+  testing_tree::TempTree tree;
+  machine::MachineConfig config;
+};
+
+TEST_F(DosTest, HandlesReadSeekWriteAndClose) {
+  tree.file("cd/Setup/ReadMe.txt", "0123456789");
+  start();
+  const int h = open("D:\\SETUP\\README.TXT", OpenMode::kRead);
+  ASSERT_GE(h, 5);
+  char buf[16] = {};
+  EXPECT_EQ(read(h, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(seek(h, 0, SeekFrom::kEnd), 10);
+  EXPECT_EQ(read(h, buf, 4), 0);
+  EXPECT_EQ(seek(h, -3, SeekFrom::kEnd), 7);
+  EXPECT_EQ(seek(h, 1, SeekFrom::kCurrent), 8);
+  EXPECT_EQ(read(h, buf, 16), 2);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(seek(h, -20, SeekFrom::kCurrent), -1);
+  int error = 0;
+  EXPECT_EQ(write(h, "x", 1, &error), -1);  // opened for reading
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_TRUE(close(h));
+
+  // A closed handle and handles that never were are bad handles.
+  const int bad[] = {h, 0, 1, 4, 99, -1, 1000};
+  for (int handle : bad) {
+    SCOPED_TRACE(handle);
+    error = 0;
+    EXPECT_EQ(read(handle, buf, 1, &error), -1);
+    EXPECT_EQ(error, kErrInvalidHandle);
+    error = 0;
+    EXPECT_EQ(write(handle, buf, 1, &error), -1);
+    EXPECT_EQ(error, kErrInvalidHandle);
+    EXPECT_EQ(seek(handle, 0, SeekFrom::kStart), -1);
+    EXPECT_FALSE(close(handle));
+    uint16_t t, d;
+    EXPECT_FALSE(getFileTime(handle, t, d));
+  }
+}
+
+TEST_F(DosTest, OpenAndCreateErrors) {
+  tree.file("c/GAME/FILE.TXT", "x");
+  tree.file("c/GAME/LOCKED.TXT", "x");
+  fs::permissions(tree.path("c/GAME/LOCKED.TXT"), fs::perms::owner_read);
+  start();
+  struct Case {
+    const char* path;
+    bool create;
+    int error;
+  };
+  const Case cases[] = {
+      {"C:\\GAME\\MISSING.TXT", false, kErrFileNotFound},
+      {"C:\\NOWHERE\\FILE.TXT", false, kErrPathNotFound},
+      {"C:\\GAME\\FILE.TXT\\X", false, kErrPathNotFound},
+      {"C:\\GAME", false, kErrAccessDenied},
+      {"Q:\\FILE.TXT", false, kErrInvalidDrive},
+      {"C:\\BAD NAME.TXT", false, kErrPathNotFound},
+      {"C:\\NOWHERE\\FILE.TXT", true, kErrPathNotFound},
+      {"C:\\GAME", true, kErrAccessDenied},
+      {"C:\\GAME\\LOCKED.TXT", true, kErrAccessDenied},
+      {"C:\\", true, kErrAccessDenied},
+      {"D:\\NEW.TXT", true, kErrWriteProtected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int error = 0;
+    const int h =
+        c.create ? create(c.path, kAttrArchive, &error) : open(c.path, OpenMode::kRead, &error);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(DosTest, CreateWritesWithTheCaseGivenAndTruncates) {
+  tree.dir("c/Game");
+  start();
+  const int h = create("C:\\game\\NewFile.Dat", kAttrArchive);
+  ASSERT_GE(h, 5);
+  EXPECT_EQ(write(h, "hello world", 11), 11);
+  EXPECT_EQ(seek(h, 5, SeekFrom::kStart), 5);
+  EXPECT_EQ(write(h, "", 0), 0);  // a write of nothing ends the file here
+  EXPECT_TRUE(close(h));
+  EXPECT_EQ(tree.read("c/Game/NewFile.Dat"), "hello");
+  const int again = create("C:\\GAME\\NEWFILE.DAT", 0);
+  EXPECT_TRUE(close(again));
+  EXPECT_EQ(tree.read("c/Game/NewFile.Dat"), "");
+  // A read-only attribute on creation leaves the handle writable and the file read-only.
+  const int ro = create("C:\\GAME\\RO.TXT", kAttrReadOnly);
+  EXPECT_EQ(write(ro, "abc", 3), 3);
+  EXPECT_TRUE(close(ro));
+  EXPECT_EQ(attributes("C:\\GAME\\RO.TXT"), kAttrReadOnly | kAttrArchive);
+  int error = 0;
+  EXPECT_FALSE(remove("C:\\GAME\\RO.TXT", &error));
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_TRUE(setAttributes("C:\\GAME\\RO.TXT", kAttrArchive));
+  EXPECT_TRUE(remove("C:\\GAME\\RO.TXT"));
+  EXPECT_FALSE(tree.exists("c/Game/RO.TXT"));
+}
+
+TEST_F(DosTest, TooManyOpenFiles) {
+  tree.file("c/A.TXT");
+  start();
+  std::vector<int> handles;
+  int error = 0;
+  for (int h; (h = open("C:\\A.TXT", OpenMode::kRead, &error)) >= 0;) handles.push_back(h);
+  EXPECT_EQ(error, kErrTooManyOpenFiles);
+  EXPECT_EQ(handles.size(), 94u);  // 5 to 98
+  EXPECT_EQ(*std::max_element(handles.begin(), handles.end()), 98);
+  EXPECT_TRUE(close(handles[10]));
+  EXPECT_EQ(open("C:\\A.TXT", OpenMode::kRead), handles[10]);
+}
+
+TEST_F(DosTest, WildcardSearches) {
+  for (const char* name : {"readme.txt", "Notes.TXT", "abc.exe", "ABC", "axc.dat", "ac.dat",
+                           "data.t", "noext", "long-name-file.txt", "two.dots.txt"}) {
+    tree.file(std::string("c/dir/") + name, "x");
+  }
+  tree.dir("c/dir/sub");
+  start();
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"C:\\DIR\\*.TXT", {"NOTES.TXT", "README.TXT"}},
+      {"C:\\dir\\A?C.*", {"ABC", "ABC.EXE", "AXC.DAT"}},
+      {"C:\\DIR\\*.*",
+       {"ABC", "NOTES.TXT", "ABC.EXE", "AC.DAT", "AXC.DAT", "DATA.T", "NOEXT", "README.TXT"}},
+      {"C:\\DIR\\*", {"ABC", "NOEXT"}},
+      {"C:\\DIR\\?????.*", {"ABC", "NOTES.TXT", "ABC.EXE", "AC.DAT", "AXC.DAT", "DATA.T", "NOEXT"}},
+      {"C:\\DIR\\README.TXT", {"README.TXT"}},
+      {"C:\\DIR\\*.T", {"DATA.T"}},
+      {"C:\\DIR\\Z*.*", {}},
+      {"C:\\NOWHERE\\*.*", {}},
+      {"C:\\DIR\\SUB\\*.*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(names(c.pattern), c.names);
+  }
+}
+
+TEST_F(DosTest, SearchAttributesAndEntryData) {
+  tree.file("c/dir/plain.txt", "12345");
+  tree.file("c/dir/.hidden.txt", "h");
+  tree.dir("c/dir/sub");
+  tree.dir("c/dir/.git");
+  tree.file("c/dir/locked.txt", "l");
+  fs::permissions(tree.path("c/dir/locked.txt"), fs::perms::owner_read);
+  start();
+  struct Case {
+    uint8_t attributes;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {0, {"LOCKED.TXT", "PLAIN.TXT"}},
+      {kAttrReadOnly | kAttrArchive, {"LOCKED.TXT", "PLAIN.TXT"}},
+      {kAttrHidden, {"HIDDEN.TXT", "LOCKED.TXT", "PLAIN.TXT"}},
+      {kAttrDirectory, {".", "..", "LOCKED.TXT", "PLAIN.TXT", "SUB"}},
+      {kAttrDirectory | kAttrHidden,
+       {".", "..", "GIT", "HIDDEN.TXT", "LOCKED.TXT", "PLAIN.TXT", "SUB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.attributes));
+    EXPECT_EQ(names("C:\\DIR\\*.*", c.attributes), c.names);
+  }
+  // The root has no "." and "..".
+  EXPECT_EQ(names("C:\\*.*", kAttrDirectory), (std::vector<std::string>{"DIR"}));
+
+  FindState state;
+  FindData data;
+  ASSERT_TRUE(findFirst("C:\\DIR\\PLAIN.TXT", 0, state, data));
+  EXPECT_EQ(data.attributes, kAttrArchive);
+  EXPECT_EQ(data.size, 5u);
+  EXPECT_FALSE(findNext(state, data));
+  ASSERT_TRUE(findFirst("C:\\DIR\\SUB", kAttrDirectory, state, data));
+  EXPECT_EQ(data.attributes, kAttrDirectory);
+  ASSERT_TRUE(findFirst("C:\\DIR\\HIDDEN.TXT", kAttrHidden, state, data));
+  EXPECT_EQ(data.attributes, kAttrHidden | kAttrArchive);
+  ASSERT_TRUE(findFirst("C:\\DIR\\LOCKED.TXT", 0, state, data));
+  EXPECT_EQ(data.attributes, kAttrReadOnly | kAttrArchive);
+
+  EXPECT_EQ(attributes("C:\\DIR"), kAttrDirectory);
+  EXPECT_EQ(attributes("C:\\DIR\\.GIT"), -1);  // no DOS name holds a dot at its start
+  EXPECT_EQ(attributes("C:\\DIR\\GIT"), kAttrDirectory | kAttrHidden);
+  EXPECT_EQ(attributes("C:\\DIR\\NONE"), -1);
+  EXPECT_EQ(attributes("D:\\"), kAttrDirectory);
+}
+
+TEST_F(DosTest, PathsStayInTheirDrive) {
+  tree.file("outside/secret.txt", "secret");
+  tree.link(tree.path("outside"), "c/escape");
+  tree.link(tree.path("outside/secret.txt"), "c/secret.txt");
+  tree.file("c/etc/passwd", "mine");
+  start();
+  EXPECT_EQ(readAll("C:\\..\\..\\etc\\passwd"), "mine");
+  EXPECT_EQ(hostPath("C:\\..\\..\\etc"), tree.path("c/etc"));
+  EXPECT_TRUE(changeDirectory("C:\\..\\.."));
+  EXPECT_EQ(currentDirectory(3), "");
+  int error = 0;
+  EXPECT_EQ(open("C:\\SECRET.TXT", OpenMode::kRead, &error), -1);
+  EXPECT_EQ(error, kErrFileNotFound);
+  EXPECT_EQ(open("C:\\ESCAPE\\SECRET.TXT", OpenMode::kRead, &error), -1);
+  EXPECT_EQ(error, kErrPathNotFound);
+  EXPECT_FALSE(changeDirectory("C:\\ESCAPE"));
+  // Creating under the link's name makes a file inside the drive; when the host name is
+  // exactly the link's, the creation is refused. Nothing outside is touched.
+  EXPECT_EQ(create("C:\\secret.txt", 0, &error), -1);
+  EXPECT_EQ(error, kErrAccessDenied);
+  const int h = create("C:\\SECRET.TXT", 0);
+  EXPECT_GE(h, 5);
+  close(h);
+  EXPECT_TRUE(tree.exists("c/SECRET.TXT"));
+  EXPECT_FALSE(makeDirectory("C:\\escape", &error));
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_EQ(tree.read("outside/secret.txt"), "secret");
+}
+
+TEST_F(DosTest, FileTimesRoundTripInTwoSecondSteps) {
+  start();
+  const uint16_t time = static_cast<uint16_t>(14 << 11 | 30 << 5 | 21);  // 14:30:42
+  const uint16_t date = static_cast<uint16_t>((1996 - 1980) << 9 | 7 << 5 | 14);
+  const int h = create("C:\\STAMP.DAT", kAttrArchive);
+  ASSERT_GE(h, 5);
+  EXPECT_TRUE(setFileTime(h, time, date));
+  EXPECT_EQ(write(h, "after", 5), 5);  // a later write does not move the stamp
+  EXPECT_TRUE(close(h));
+  const int again = open("C:\\STAMP.DAT", OpenMode::kRead);
+  uint16_t t = 0, d = 0;
+  ASSERT_TRUE(getFileTime(again, t, d));
+  EXPECT_EQ(t, time);
+  EXPECT_EQ(d, date);
+  EXPECT_FALSE(setFileTime(again, time, 0));  // month 0 is no date
+  close(again);
+  FindState state;
+  FindData data;
+  ASSERT_TRUE(findFirst("C:\\STAMP.DAT", 0, state, data));
+  EXPECT_EQ(data.time, time);
+  EXPECT_EQ(data.date, date);
+}
+
+TEST_F(DosTest, ASizeLimitGivesShortWritesAndAFullDisk) {
+  config.drive('C').sizeLimitBytes = 16 * 1024;    // eight clusters of 2 KB
+  tree.file("c/OLD.DAT", std::string(3000, 'o'));  // two clusters
+  start();
+  DiskFree free = diskFree(3);
+  EXPECT_EQ(free.bytesPerSector, 512);
+  EXPECT_EQ(free.sectorsPerCluster, 4);
+  EXPECT_EQ(free.totalClusters, 8);
+  EXPECT_EQ(free.availableClusters, 6);
+
+  const int h = create("C:\\NEW.DAT", kAttrArchive);
+  const std::string data(20000, 'n');
+  int error = 0;
+  EXPECT_EQ(write(h, data.data(), 100, &error), 100);
+  EXPECT_EQ(diskFree(3).availableClusters, 5);
+  // What fits: the rest of this cluster and the five free ones.
+  EXPECT_EQ(write(h, data.data(), 20000, &error), 6 * 2048 - 100);
+  EXPECT_EQ(diskFree(3).availableClusters, 0);
+  EXPECT_EQ(write(h, data.data(), 1, &error), -1);
+  EXPECT_EQ(error, kErrDiskFull);
+  // Cutting the file gives clusters back.
+  EXPECT_EQ(seek(h, 2048, SeekFrom::kStart), 2048);
+  EXPECT_EQ(write(h, data.data(), 0), 0);
+  EXPECT_EQ(diskFree(3).availableClusters, 5);
+  EXPECT_TRUE(close(h));
+  EXPECT_EQ(fs::file_size(tree.path("c/NEW.DAT")), 2048u);
+  EXPECT_TRUE(remove("C:\\OLD.DAT"));
+  EXPECT_EQ(diskFree(3).availableClusters, 7);
+  // Recreating a file over an old one frees the old one's clusters first.
+  const int over = create("C:\\NEW.DAT", 0);
+  EXPECT_EQ(diskFree(3).availableClusters, 8);
+  close(over);
+}
+
+TEST_F(DosTest, ClusterSizesFollowTheCapacityAndCountsStayInRange) {
+  struct Case {
+    uint64_t limit;
+    uint16_t sectorsPerCluster;
+    uint16_t totalClusters;
+  };
+  constexpr uint64_t kMB = 1024 * 1024;
+  const Case cases[] = {
+      {1 * kMB, 4, 512},
+      {128 * kMB, 4, 65535},
+      {200 * kMB, 8, 51200},
+      {512 * kMB, 16, 65535},
+      {1024 * kMB, 32, 65535},
+      {4096 * kMB, 64, 65535},
+      {0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    config.drive('C').sizeLimitBytes = c.limit;
+    start();
+    const DiskFree free = diskFree(3);
+    EXPECT_EQ(free.sectorsPerCluster, c.sectorsPerCluster);
+    EXPECT_EQ(free.totalClusters, c.totalClusters);
+    EXPECT_EQ(free.availableClusters, c.totalClusters);
+  }
+  // Without a limit the host's disk shows, within what a DOS of the time reports.
+  config.drive('C').sizeLimitBytes.reset();
+  start();
+  const DiskFree host = diskFree(3);
+  EXPECT_NE(host.sectorsPerCluster, 0xFFFF);
+  EXPECT_LE(host.sectorsPerCluster, 64);
+  const uint32_t freeKB = static_cast<uint32_t>(host.availableClusters) * host.sectorsPerCluster *
+                              host.bytesPerSector >>
+                          10;
+  EXPECT_LE(freeKB, 65535u * 32u);
+  EXPECT_EQ(diskFree(7).sectorsPerCluster, 0xFFFF);
+}
+
+TEST_F(DosTest, AReadOnlyDriveRefusesEveryWrite) {
+  tree.file("cd/FILE.TXT", "cd");
+  tree.dir("cd/DIR");
+  start();
+  struct Case {
+    const char* what;
+    std::function<bool(int*)> call;
+  };
+  const Case cases[] = {
+      {"create", [](int* e) { return create("D:\\NEW.TXT", 0, e) >= 0; }},
+      {"remove", [](int* e) { return remove("D:\\FILE.TXT", e); }},
+      {"mkdir", [](int* e) { return makeDirectory("D:\\NEWDIR", e); }},
+      {"rmdir", [](int* e) { return removeDirectory("D:\\DIR", e); }},
+      {"write",
+       [](int* e) {
+         const int h = open("D:\\FILE.TXT", OpenMode::kReadWrite, e);
+         if (h < 0) return true;
+         const bool wrote = write(h, "x", 1, e) >= 0;
+         close(h);
+         return wrote;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_critical = CriticalLog{};
+    int error = 0;
+    EXPECT_FALSE(c.call(&error));
+    EXPECT_EQ(error, kErrWriteProtected);
+    EXPECT_EQ(g_critical.errors, std::vector<int>{kErrWriteProtected});
+  }
+  EXPECT_FALSE(setAttributes("D:\\FILE.TXT", kAttrReadOnly));
+  EXPECT_EQ(attributes("D:\\FILE.TXT"), kAttrReadOnly | kAttrArchive);
+  EXPECT_EQ(tree.read("cd/FILE.TXT"), "cd");
+  EXPECT_TRUE(tree.exists("cd/DIR"));
+  // A handler that keeps answering "retry" is asked a bounded number of times.
+  g_critical = CriticalLog{};
+  g_critical.answer = 1;
+  int error = 0;
+  EXPECT_EQ(create("D:\\NEW.TXT", 0, &error), -1);
+  EXPECT_EQ(error, kErrWriteProtected);
+  EXPECT_EQ(g_critical.errors.size(), 4u);
+}
+
+TEST_F(DosTest, AMissingCdIsNotReady) {
+  config.drive('E').hostRoot = tree.path("no-disc");
+  start();
+  int error = 0;
+  EXPECT_FALSE(changeDirectory("E:\\", &error));
+  EXPECT_EQ(error, kErrNotReady);
+  EXPECT_EQ(g_critical.errors, std::vector<int>{kErrNotReady});
+  // Inserting the disc between two tries lets the next one succeed.
+  tree.dir("no-disc");
+  EXPECT_TRUE(changeDirectory("E:\\"));
+}
+
+TEST_F(DosTest, DirectoriesAndTheCurrentDirectoryPerDrive) {
+  tree.file("cd/SETUP/SETUP.EXE", "MZ");
+  start();
+  EXPECT_EQ(currentDrive(), 4);
+  EXPECT_EQ(currentDirectory(), "");
+  EXPECT_TRUE(makeDirectory("C:\\Tarnix"));
+  EXPECT_TRUE(makeDirectory("C:\\TARNIX\\Maps"));
+  EXPECT_TRUE(tree.exists("c/Tarnix/Maps"));
+  int error = 0;
+  EXPECT_FALSE(makeDirectory("C:\\TARNIX", &error));
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_FALSE(makeDirectory("C:\\NONE\\SUB", &error));
+  EXPECT_EQ(error, kErrPathNotFound);
+
+  EXPECT_TRUE(changeDirectory("c:\\tarnix\\maps"));
+  EXPECT_EQ(currentDirectory(3), "TARNIX\\MAPS");
+  EXPECT_EQ(currentDrive(), 4);  // changing a directory does not change the drive
+  EXPECT_TRUE(changeDirectory("SETUP"));
+  EXPECT_EQ(currentDirectory(), "SETUP");
+  EXPECT_GE(open("SETUP.EXE", OpenMode::kRead), 5);
+
+  setCurrentDrive(3);
+  EXPECT_EQ(currentDrive(), 3);
+  EXPECT_EQ(currentDirectory(), "TARNIX\\MAPS");
+  EXPECT_EQ(currentDirectory(4), "SETUP");
+  const int h = create("LEVEL.MAP", 0);
+  EXPECT_GE(h, 5);
+  close(h);
+  EXPECT_TRUE(tree.exists("c/Tarnix/Maps/LEVEL.MAP"));
+  EXPECT_TRUE(changeDirectory(".."));
+  EXPECT_EQ(currentDirectory(), "TARNIX");
+  EXPECT_FALSE(changeDirectory("NOWHERE", &error));
+  EXPECT_EQ(error, kErrPathNotFound);
+  EXPECT_EQ(currentDirectory(), "TARNIX");
+
+  setCurrentDrive(26);  // not mapped: stays
+  EXPECT_EQ(currentDrive(), 3);
+  setCurrentDrive(0);
+  EXPECT_EQ(currentDrive(), 3);
+  EXPECT_EQ(currentDirectory(26), "");
+
+  EXPECT_FALSE(removeDirectory("C:\\TARNIX", &error));  // current directory of C:
+  EXPECT_EQ(error, kErrCurrentDirectory);
+  EXPECT_TRUE(changeDirectory("\\"));
+  EXPECT_FALSE(removeDirectory("C:\\TARNIX", &error));  // not empty
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_TRUE(remove("C:\\TARNIX\\MAPS\\LEVEL.MAP"));
+  EXPECT_TRUE(removeDirectory("C:\\TARNIX\\MAPS"));
+  EXPECT_FALSE(removeDirectory("C:\\TARNIX\\MAPS", &error));
+  EXPECT_EQ(error, kErrPathNotFound);
+  EXPECT_FALSE(tree.exists("c/Tarnix/Maps"));
+}
+
+TEST_F(DosTest, DrivesLocalDiskAndDeviceAttributes) {
+  start();
+  EXPECT_EQ(deviceAttributes(3), 0x0800);
+  EXPECT_EQ(deviceAttributes(4) & 0x1000, 0x1000);
+  EXPECT_EQ(deviceAttributes(4) & 0x0800, 0);
+  EXPECT_EQ(deviceAttributes(0), deviceAttributes(4));
+  EXPECT_EQ(deviceAttributes(5), -1);
+  EXPECT_EQ(deviceAttributes(27), -1);
+  EXPECT_EQ(diskFree(5).sectorsPerCluster, 0xFFFF);
+  EXPECT_EQ(diskFree(0).bytesPerSector, 512);
+}
+
+TEST_F(DosTest, TheEnvironment) {
+  start();
+  EXPECT_EQ(environment(), (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\",
+                                                     "WINDIR=C:\\WINDOWS"}));
+  EXPECT_EQ(getEnv("windir"), "C:\\WINDOWS");
+  putEnv("DOS4G=QUIET");
+  EXPECT_EQ(getEnv("DOS4G"), "QUIET");
+  putEnv("dos4g=LOUD");
+  EXPECT_EQ(getEnv("DOS4G"), "LOUD");
+  putEnv("DOS4G=");
+  EXPECT_EQ(getEnv("DOS4G"), "");
+  putEnv("NOEQUALS");
+  EXPECT_EQ(environment().size(), 3u);
+  config.windowsDirectory.clear();
+  start();
+  EXPECT_EQ(getEnv("WINDIR"), "");
+  EXPECT_EQ(environment().size(), 2u);
+}
+
+TEST_F(DosTest, AHostProgramRunsInTheMappedDirectoryWithTheDosEnvironment) {
+  tree.file("c/GAME/record.sh", "#!/bin/sh\npwd > " + tree.path("record.out") +
+                                    "\nenv | grep -E '^(DOS4G|WINDIR|COMSPEC)=' | sort >> " +
+                                    tree.path("record.out") + "\nexit 5\n");
+  fs::permissions(tree.path("c/GAME/record.sh"), fs::perms::owner_all);
+  start();
+  putEnv("DOS4G=QUIET");
+  ASSERT_TRUE(changeDirectory("C:\\GAME"));
+  setCurrentDrive(3);
+  EXPECT_EQ(execute("RECORD.SH", {}), 5) << executeProblem();
+  EXPECT_EQ(executeProblem(), "");
+  EXPECT_EQ(tree.read("record.out"), fs::canonical(tree.path("c/GAME")).string() +
+                                         "\nCOMSPEC=C:\\COMMAND.COM\nDOS4G=QUIET\n"
+                                         "WINDIR=C:\\WINDOWS\n");
+  EXPECT_EQ(execute("C:\\GAME\\NONE.EXE", {}), -1);
+  EXPECT_EQ(executeProblem(), "C:\\GAME\\NONE.EXE does not exist");
+}
+
+TEST_F(DosTest, DiskWorkIsCounted) {
+  tree.file("c/A.TXT", "abc");
+  start();
+  const uint64_t before = diskWorkCount();
+  const int h = open("C:\\A.TXT", OpenMode::kRead);
+  char buf[3];
+  read(h, buf, 3);
+  close(h);
+  EXPECT_GT(diskWorkCount(), before);
+}
+
+}  // namespace
+}  // namespace pc::dos
