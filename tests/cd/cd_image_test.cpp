@@ -80,6 +80,7 @@ std::optional<fs::path> findOnCd(const std::string& dos_path) {
 
 std::vector<std::string> scriptLines() {
   const std::string text = tooltest::slurp(scriptSource());
+  if (text.empty()) ADD_FAILURE() << "cannot read " << scriptSource();
   std::vector<std::string> lines;
   std::string line;
   for (char c : text) {
@@ -144,6 +145,21 @@ std::optional<std::string> setting(const std::vector<std::string>& lines, const 
     }
   }
   return std::nullopt;
+}
+
+std::optional<int> number(const std::string& text);
+
+// The same for a setting the test relies on: a missing one is a failure, not a crash.
+std::string value(const std::vector<std::string>& lines, const std::string& key) {
+  const auto v = setting(lines, key);
+  if (!v) ADD_FAILURE() << "the script has no setting \"" << key << "\"";
+  return v.value_or("");
+}
+
+int numeric(const std::vector<std::string>& lines, const std::string& key) {
+  const auto n = number(value(lines, key));
+  if (!n) ADD_FAILURE() << "the setting \"" << key << "\" is not a number";
+  return n.value_or(0);
 }
 
 std::optional<int> number(const std::string& text) {
@@ -261,8 +277,8 @@ TEST(CdScript, EverySettingIsThereAndReadable) {
     }
   }
   // The progress texts must lie on the installer's fixed darkened bands (rows 149 and 158).
-  EXPECT_EQ(number(*setting(lines, "NamePos  =")), 149);
-  EXPECT_EQ(number(*setting(lines, "Seperator=")), '=');
+  EXPECT_EQ(numeric(lines, "NamePos  ="), 149);
+  EXPECT_EQ(numeric(lines, "Seperator="), '=');
 }
 
 TEST(CdScript, MenusDialogsAndTextsAreComplete) {
@@ -347,11 +363,11 @@ TEST(CdScript, MenusDialogsAndTextsAreComplete) {
 
 TEST(CdImage, EveryFileTheScriptNamesIsOnTheCd) {
   const auto lines = scriptLines();
-  const std::string data = *setting(lines, "datafiles=");
-  std::vector<std::string> names = {data + *setting(lines, "palette  ="),
-                                    data + *setting(lines, "bitmap   ="), data + "pointer.img"};
+  const std::string data = value(lines, "datafiles=");
+  std::vector<std::string> names = {data + value(lines, "palette  ="),
+                                    data + value(lines, "bitmap   ="), data + "pointer.img"};
   char font[16];
-  std::snprintf(font, sizeof font, "font%04d.fnt", *number(*setting(lines, "Font     =")));
+  std::snprintf(font, sizeof font, "font%04d.fnt", numeric(lines, "Font     ="));
   names.push_back(data + font);
   for (const std::string& l : lines) {
     // Install types name their file lists in the data directory (third field).
@@ -377,11 +393,12 @@ TEST(CdImage, EveryFileTheScriptNamesIsOnTheCd) {
 
 paltool::Palette cdPalette() {
   const auto lines = scriptLines();
-  auto path = findOnCd(*setting(lines, "datafiles=") + *setting(lines, "palette  ="));
+  auto path = findOnCd(value(lines, "datafiles=") + value(lines, "palette  ="));
   EXPECT_TRUE(path.has_value());
   if (!path) return {};
   auto bytes = paltool::readFile(path->string());
   EXPECT_TRUE(bytes.ok());
+  if (!bytes.ok()) return {};
   EXPECT_EQ(bytes->size(), 768u);  // the 6-bit form, loaded as it stands
   auto p = paltool::decodePalFile(*bytes, path->string());
   EXPECT_TRUE(p.ok()) << (p.ok() ? "" : p.error().message);
@@ -402,10 +419,10 @@ double contrast(double a, double b) {
 
 TEST(CdImage, ImagesAndPaletteAreWellFormedAndTheMenusReadable) {
   const auto lines = scriptLines();
-  const std::string data = *setting(lines, "datafiles=");
+  const std::string data = value(lines, "datafiles=");
   const paltool::Palette palette = cdPalette();
 
-  auto bg_path = findOnCd(data + *setting(lines, "bitmap   ="));
+  auto bg_path = findOnCd(data + value(lines, "bitmap   ="));
   ASSERT_TRUE(bg_path.has_value());
   auto bg = imgtool::loadImg(bg_path->string());
   ASSERT_TRUE(bg.ok()) << bg.error().message;
@@ -426,8 +443,7 @@ TEST(CdImage, ImagesAndPaletteAreWellFormedAndTheMenusReadable) {
   // The menus stand in the middle of the background: their colours must stand out from it.
   double sum = 0;
   int count = 0;
-  const int midx = *number(*setting(lines, "midx     =")),
-            midy = *number(*setting(lines, "midy     ="));
+  const int midx = numeric(lines, "midx     ="), midy = numeric(lines, "midy     =");
   for (int y = midy - 25; y < midy + 25; ++y) {
     for (int x = midx - 60; x < midx + 60; ++x, ++count)
       sum += luminance(palette.shown(bg->at(x, y)));
@@ -439,14 +455,13 @@ TEST(CdImage, ImagesAndPaletteAreWellFormedAndTheMenusReadable) {
   };
   for (const Colour& c :
        {Colour{"Active   =", 7}, Colour{"Passive  =", 4.5}, Colour{"Text     =", 7}}) {
-    const int index = *number(*setting(lines, c.key));
+    const int index = numeric(lines, c.key);
     EXPECT_GE(contrast(luminance(palette.shown(index)), backdrop), c.min_contrast) << c.key;
   }
-  const int active = *number(*setting(lines, "Active   =")),
-            passive = *number(*setting(lines, "Passive  ="));
+  const int active = numeric(lines, "Active   ="), passive = numeric(lines, "Passive  =");
   EXPECT_GT(luminance(palette.shown(active)), luminance(palette.shown(passive)))
       << "the item under the pointer is the brighter one";
-  const paltool::Rgb warning = palette.shown(*number(*setting(lines, "Warning  =")));
+  const paltool::Rgb warning = palette.shown(numeric(lines, "Warning  ="));
   EXPECT_GT(warning.r, 2 * std::max(warning.g, warning.b)) << "the warning colour is a red";
   // The title screen draws on colour 0: it must be black.
   EXPECT_EQ(palette.shown(0), (paltool::Rgb{0, 0, 0}));
@@ -455,8 +470,8 @@ TEST(CdImage, ImagesAndPaletteAreWellFormedAndTheMenusReadable) {
 TEST(CdImage, FontCoversEveryByteAndFitsTheLayout) {
   const auto lines = scriptLines();
   char font[16];
-  std::snprintf(font, sizeof font, "font%04d.fnt", *number(*setting(lines, "Font     =")));
-  auto path = findOnCd(*setting(lines, "datafiles=") + font);
+  std::snprintf(font, sizeof font, "font%04d.fnt", numeric(lines, "Font     ="));
+  auto path = findOnCd(value(lines, "datafiles=") + font);
   ASSERT_TRUE(path.has_value());
   auto f = fonttool::loadFnt(path->string());
   ASSERT_TRUE(f.ok()) << f.error().message;
