@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end runs of the real Quellan dialog under Xvfb on a fixture machine.
-#   quellan_e2e.sh QUELLAN FIXTURES OUTDIR CASE
+#   quellan_e2e.sh QUELLAN FIXTURES OUTDIR CASE PICTURE
+# PICTURE is yes when Quellan was built with the CD's picture, no otherwise.
 # CASE install-uninstall: Install runs the fixture installer from the CD, Run becomes the
 #   default, Uninstall answered Yes removes the game and the location file and puts the
 #   buttons back; the dialog is captured at each step into OUTDIR for review.
 # CASE second-copy: a second copy brings the first one forward and ends at once.
 set -euo pipefail
-quellan=$1 fixtures=$2 out=$3 case=$4
+quellan=$1 fixtures=$2 out=$3 case=$4 picture=${5:-no}
 
 if ! command -v xvfb-run >/dev/null; then
   echo "SKIP: xvfb-run is not installed, so no display server can be started"
@@ -44,7 +45,7 @@ fail() {
 }
 
 script_for() {
-  sed "s|@OUT@|$2|g" "$fixtures/$1" >"$work/$1"
+  sed -e "s|@OUT@|$2|g" -e "s|@PICTURE@|$picture|g" "$fixtures/$1" >"$work/$1"
   echo "$work/$1"
 }
 
