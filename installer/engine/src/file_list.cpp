@@ -1,0 +1,124 @@
+#include "engine/file_list.h"
+
+#include <cctype>
+#include <string>
+
+#include "core/script.h"
+#include "core/shutdown.h"
+#include "core/values.h"
+#include "engine/archive_directory.h"
+#include "engine/install_files.h"
+#include "engine/list_lines.h"
+#include "pc/dos.h"
+#include "screenlib/dos.h"
+#include "screenlib/gfx.h"
+#include "screens/screen_routines.h"
+
+ExclusionList exclusionList;
+
+namespace {
+
+void AddExcludedName(std::string_view name, const char* listPath, int lineNumber) {
+  if (exclusionList.count == kMaxExcludedNames) {
+    // Dropping a name would copy a file the list means to keep out.
+    StopInstaller(255, "%s: line %d: more than %d excluded names (! lines)\n", listPath, lineNumber,
+                  kMaxExcludedNames);
+  }
+  exclusionList.names[exclusionList.count++].assign(name);
+}
+
+uint32_t SumPlainFiles(std::string_view pattern) {
+  const std::string text(pattern);
+  uint32_t total = 0;
+  pc::dos::FindState state;
+  pc::dos::FindData found;
+  for (bool more = pc::dos::findFirst(text, 0, state, found); more;
+       more = pc::dos::findNext(state, found)) {
+    if (!IsExcluded(found.name)) total += found.size | allocationMask;
+  }
+  return total;
+}
+
+uint32_t SumArchiveLine(std::string_view body) {
+  UseInstallerArchiveStops();
+  std::string_view rest = body.substr(1);
+  const std::string archive(TakeToken(rest));
+  const base::FixedText<49> memberPattern(TakeToken(rest));
+  const int32_t handle = OpenArchive(archive.c_str());
+  const uint32_t sum = SumArchiveMembers(handle, memberPattern.c_str());
+  CloseArchive(handle);
+  return sum;
+}
+
+}  // namespace
+
+uint32_t MeasureFileList(const char* listPath) {
+  exclusionList.count = 0;
+  uint32_t total = 0;
+  TextLineReader list;
+  if (!list.open(listPath)) return 0;
+  char line[kListLineBytes];
+  for (int lineNumber = 1; list.next(line); ++lineNumber) {
+    const std::string_view body = LineBody(line);
+    switch (line[0]) {
+      case '~':
+        break;
+      case '!':
+        AddExcludedName(body.substr(body.empty() ? 0 : 1), listPath, lineNumber);
+        break;
+      case '#':
+        total += SumArchiveLine(body);
+        break;
+      default:
+        if (std::char_traits<char>::length(line) >= 2) {
+          std::string_view rest = body;
+          total += SumPlainFiles(TakeToken(rest));
+        }
+        break;
+    }
+  }
+  return total;
+}
+
+bool IsExcluded(const char* name) {
+  std::string_view bare(name);
+  const std::size_t slash = bare.rfind('\\');
+  if (slash != std::string_view::npos) bare.remove_prefix(slash + 1);
+  const std::string text(bare);
+  for (int i = 0; i < exclusionList.count; ++i) {
+    if (EqualsIgnoreCase(exclusionList.names[i].c_str(), text.c_str())) return true;
+  }
+  return false;
+}
+
+void InstallTypeListPath(const char* typeVariable, base::FixedText<159>& out) {
+  out.clear();
+  const base::FixedText<kFieldChars> typeName(GetVariable(typeVariable));
+  const InstallType* type = FindInstallType(typeName.c_str());
+  if (!type) return;
+  out.assign(dataDirectory.view());
+  out.append(type->listFile.view());
+}
+
+int CheckFreeSpace(const char* typeVariable, const char* pathVariable) {
+  drawColour = static_cast<uint8_t>(activeColour);
+  DrawCentredLine(100, "Preparing the installation - please wait");
+  gfxUpdate(1);
+
+  const char* destination = GetVariable(pathVariable);
+  const int letter = std::toupper(static_cast<unsigned char>(destination[0]));
+  const int32_t drive = letter - 64;
+  const uint32_t freeKB = dosDiskFreeKB(drive);
+  allocationMask = dosClusterMask(drive);
+
+  // A type that names no install type needs nothing: there is no list to measure.
+  base::FixedText<159> listPath;
+  InstallTypeListPath(typeVariable, listPath);
+  const uint32_t needKB = listPath.empty() ? 0 : MeasureFileList(listPath.c_str()) >> 10;
+  allocationMask = 0;
+  return needKB <= freeKB ? 1 : 0;
+}
+
+void ResetFileListForTest() {
+  exclusionList.count = 0;
+}
