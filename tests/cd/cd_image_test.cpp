@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,20 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-fs::path imageRoot() {
-  return fs::path(env("TARNIX_BINARY_DIR")) / "cd-image";
-}
-fs::path artDir() {
-  return fs::path(env("TARNIX_BINARY_DIR")) / "cd-art";
-}
-fs::path scriptSource() {
-  return fs::path(env("TARNIX_SOURCE_DIR")) / "cd" / "install.txt";
-}
+fs::path imageRoot() { return CD_IMAGE_DIR; }
+fs::path artDir() { return CD_ART_DIR; }
+fs::path scriptSource() { return CD_SCRIPT; }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
