@@ -186,9 +186,23 @@ TEST_F(SdlWindow, KeysGoToTheInstalledHandlerAsScanCodes) {
   pushKey(SDL_SCANCODE_A, true);
   pushKey(SDL_SCANCODE_A, true, KMOD_NONE, true);  // the host's key repeat
   pushKey(SDL_SCANCODE_A, false);
-  pc_->pumpEvents();
+  pc_->sleepMs(200);
   EXPECT_EQ(gScanBytes, (std::vector<int>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0xC8, 0x1E, 0x1E, 0x9E}));
   EXPECT_EQ(pc_->biosKeyPeek(), 0) << "the BIOS sees no keys while the handler is installed";
+}
+
+TEST_F(SdlWindow, AQuickTapStaysDownForAFrame) {
+  pc_->setKeyboardHandler(recordScanByte);
+  pushTap(SDL_SCANCODE_RETURN);  // press and release in the same batch of host events
+  pushTap(SDL_SCANCODE_SPACE);
+  pc_->pumpEvents();
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C})) << "the release waits, and what came after it";
+  pc_->waitRetraceStart();
+  pc_->waitRetraceStart();
+  pc_->waitRetraceStart();
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C, 0x9C, 0x39}));
+  pc_->sleepMs(50);
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C, 0x9C, 0x39, 0xB9}));
 }
 
 TEST_F(SdlWindow, WithoutAHandlerKeysGoToTheBiosBuffer) {
@@ -211,8 +225,10 @@ TEST_F(SdlWindow, ConsoleReadKeyReturnsTheCharacter) {
   pc_->setKeyboardHandler(recordScanByte);
   pushTap(SDL_SCANCODE_Y);
   EXPECT_EQ(pc_->consoleReadKey(), 'y');
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x15}));
+  pc_->sleepMs(50);
   EXPECT_EQ(gScanBytes, (std::vector<int>{0x15, 0x95}));
-  EXPECT_EQ(pc_->biosKeyPeek(), 0);
+  EXPECT_EQ(pc_->biosKeyPeek(), 0) << "outside the prompt the handler alone has the keys";
 }
 
 TEST_F(SdlWindow, WindowShortcutsAreNotPassedOn) {
@@ -225,7 +241,7 @@ TEST_F(SdlWindow, WindowShortcutsAreNotPassedOn) {
   pushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT, true);
   pushKey(SDL_SCANCODE_LALT, false);
   pushKey(SDL_SCANCODE_RETURN, false);  // Enter let go after Alt: still the shortcut's
-  pc_->pumpEvents();
+  pc_->sleepMs(150);
   EXPECT_EQ(gScanBytes, (std::vector<int>{0x1D, 0x9D, 0x38, 0xB8}));
   EXPECT_EQ(pc_->scaleMode(), ScaleMode::kInteger);
   pushKey(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
@@ -310,7 +326,7 @@ TEST_F(SdlWindow, TightPollingLoopsAreSlowedButFrameLoopsAreNot) {
 TEST_F(SdlWindow, KeysArriveDuringASleep) {
   pc_->setKeyboardHandler(recordScanByte);
   pushTap(SDL_SCANCODE_SPACE);
-  pc_->sleepMs(5);
+  pc_->sleepMs(60);
   EXPECT_EQ(gScanBytes, (std::vector<int>{0x39, 0xB9}));
 }
 
