@@ -258,6 +258,19 @@ TEST_F(DosLoadTest, CriticalErrorHandlerInstallsOnce) {
   EXPECT_FALSE(critInstalled());
 }
 
+TEST_F(DosLoadTest, TheHandlerAnswersDosWithTheStoredAnswer) {
+  critInstall();
+  // Writing to the read-only CD is a critical error: "fail" lets the call fail...
+  critSetAnswer(kCritFail);
+  EXPECT_EQ(dosCreate("D:\\NEW.TXT"), 0);
+  // ...and "end the program" ends it.
+  critSetAnswer(kCritEndProgram);
+  EXPECT_EXIT(dosCreate("D:\\NEW.TXT"), testing::ExitedWithCode(1), "Critical error");
+  critRemove();
+  critSetAnswer(kCritEndProgram);
+  EXPECT_EQ(dosCreate("D:\\NEW.TXT"), 0) << "without the handler DOS fails the call";
+}
+
 TEST(NumToDigits, WritesExactlyNDigits) {
   struct Case {
     int32_t value;
