@@ -34,7 +34,7 @@ inline Exploded explodeBytes(const std::vector<uint8_t>& stream, unsigned piece 
     ++io->out->reads;
     if (io->ended) ++io->out->readsAfterEnd;
     const std::size_t n = std::min<std::size_t>({*size, io->piece, io->in->size() - io->pos});
-    std::memcpy(buffer, io->in->data() + io->pos, n);
+    if (n > 0) std::memcpy(buffer, io->in->data() + io->pos, n);
     io->pos += n;
     *size = static_cast<unsigned>(n);
     if (n == 0) io->ended = true;

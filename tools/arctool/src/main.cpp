@@ -439,7 +439,8 @@ int cmdExtract(const std::vector<std::string>& args) {
     archive::MemberReader reader(*a.input, args[0], e);
     archive::MemberReader::Step step;
     while ((step = reader.next()) == archive::MemberReader::Step::kChunk) {
-      if (std::fwrite(reader.data(), 1, reader.size(), out.file()) != reader.size()) {
+      if (reader.size() > 0 &&
+          std::fwrite(reader.data(), 1, reader.size(), out.file()) != reader.size()) {
         return failure((dir / name).string() + ": cannot write: " + systemError());
       }
       progress.advance(reader.size());

@@ -6,7 +6,7 @@ namespace archive {
 
 bool MemoryInput::readAt(uint64_t offset, void* buffer, uint32_t count) {
   if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
-  std::memcpy(buffer, bytes_.data() + offset, count);
+  if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
   return true;
 }
 
@@ -31,7 +31,7 @@ bool MemoryOutput::write(const void* data, std::size_t size) {
 
 bool MemoryOutput::writeAt(uint64_t offset, const void* data, std::size_t size) {
   if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-  std::memcpy(bytes_.data() + offset, data, size);
+  if (size > 0) std::memcpy(bytes_.data() + offset, data, size);
   return true;
 }
 

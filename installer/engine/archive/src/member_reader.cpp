@@ -20,6 +20,10 @@ struct MemoryChunk {
 unsigned readMemory(char* buffer, unsigned* size, void* param) {
   auto* c = static_cast<MemoryChunk*>(param);
   const unsigned n = std::min(*size, c->inLeft);
+  if (n == 0) {
+    *size = 0;
+    return 0;
+  }
   std::memcpy(buffer, c->in, n);
   c->in += n;
   c->inLeft -= n;
