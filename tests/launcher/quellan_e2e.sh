@@ -34,6 +34,9 @@ directory = C:\\WINDOWS
 emulator =
 CONF
 
+# GTK, GLib and D-Bus keep allocations until the process ends, which LeakSanitizer takes for
+# leaks in a sanitizer build; the launcher's own code is checked for leaks by its unit tests.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 export TARNIX_CONFIG=$work/machine.conf
 export XDG_RUNTIME_DIR=$work/runtime
 export FIXTURE_DIR=$fixtures FIXTURE_C=$work/c FIXTURE_OUTSIDE=$work/outside
