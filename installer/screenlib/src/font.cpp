@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -91,11 +92,16 @@ void drawGlyph(int32_t px, int32_t py, uint8_t ch) {
   if (cols <= 0 || firstRow >= endRow) return;
 
   const uint8_t colour = drawColour;
+  // Only the columns that survive the clip, left-aligned at bit 15.
+  const uint32_t keep = (0xFFFFu << (16 - cols)) & 0xFFFFu;
   for (int32_t r = firstRow; r < endRow; ++r) {
-    uint32_t bits = static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols;
+    uint32_t bits = (static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols) & keep;
     uint8_t* dst = gfxFrame + (py + r) * screenWidth + px + skipCols;
-    for (int32_t k = 0; k < cols; ++k, bits <<= 1) {
-      if (bits & 0x8000u) dst[k] = colour;
+    // Straight from one set bit to the next: the clear ones cost nothing.
+    while (bits != 0) {
+      const int k = std::countl_zero(bits) - 16;
+      dst[k] = colour;
+      bits &= ~(0x8000u >> k);
     }
   }
 }
