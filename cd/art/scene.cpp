@@ -146,7 +146,7 @@ void drawPlanet(const Scene& s, Canvas& c) {
   lx /= ln;
   ly /= ln;
   lz /= ln;
-  const double ring_tilt = -0.32, ring_flat = 0.28;
+  const double ring_tilt = 0.36, ring_flat = 0.28;
   const double ring_in = 1.35, ring_out = 1.85;
   auto ringHit = [&](double x, double y, bool& front) {
     const double dx = x - L.planet_x, dy = y - L.planet_y;

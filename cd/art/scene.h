@@ -24,7 +24,7 @@ struct SceneLayout {
   double water = 160;        // the shore of the lake
   double glow_x = 160;       // where the sun went down
   double glow_start = 0.74;  // fraction of the horizon height where the sunset glow begins
-  double planet_x = 284, planet_y = 62, planet_r = 21;
+  double planet_x = 288, planet_y = 60, planet_r = 20;
   double tower_x = 58, tower_top = 100;
   double logo_y = 9, logo_scale = 1.0;
   double hill_height = 1.0;

@@ -75,6 +75,8 @@ TEST(BuildFromBdf, Options) {
   prop.proportional = true;
   BuildOptions bold = range(103);
   bold.bold = true;
+  BuildOptions bold_m = range(109);
+  bold_m.bold = true;
   BuildOptions trim = range(65);  // without g, nothing uses the two rows under the baseline
   trim.trim = true;
   BuildOptions space = range(65);
@@ -83,6 +85,7 @@ TEST(BuildFromBdf, Options) {
       {"proportional cuts to the ink", prop, '!', 1, 0x8000, 8, 6},
       {"proportional keeps a glyph starting at its origin", prop, 'A', 5, 0x7000, 8, 6},
       {"bold adds a column and thickens strokes", bold, 'A', 6, 0x7800, 8, 6},
+      {"bold keeps one-pixel gaps open", bold_m, 'm', 6, 0xAC00, 8, 6},
       {"trim drops rows nothing uses", trim, 'A', 5, 0x7000, 6, 6},
       {"space advance set by hand", space, 'A', 5, 0x7000, 8, 3},
   };

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small BDF font that shows the cases the builder must get right: a glyph that does not
-// start at its origin (!), a descender (g), a DEFAULT_CHAR stand-in (?), and a space.
+// start at its origin (!), a descender (g), a DEFAULT_CHAR stand-in (?), strokes one pixel
+// apart (m), and a space.
 
 #include <string>
 
@@ -16,7 +17,7 @@ FONT_ASCENT 6
 FONT_DESCENT 2
 DEFAULT_CHAR 63
 ENDPROPERTIES
-CHARS 5
+CHARS 6
 STARTCHAR space
 ENCODING 32
 DWIDTH 6 0
@@ -70,6 +71,13 @@ BITMAP
 70
 10
 60
+ENDCHAR
+STARTCHAR m
+ENCODING 109
+DWIDTH 6 0
+BBX 5 1 0 5
+BITMAP
+A8
 ENDCHAR
 ENDFONT
 )";

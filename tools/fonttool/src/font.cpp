@@ -388,8 +388,14 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
         if (!g->bits[j][k]) continue;
         const int col = g->bbx_x + k - shift;
         out.rows[static_cast<std::size_t>(r)] |= static_cast<uint16_t>(0x8000u >> col);
-        if (options.bold)
-          out.rows[static_cast<std::size_t>(r)] |= static_cast<uint16_t>(0x8000u >> (col + 1));
+      }
+    }
+    if (options.bold) {
+      // Each pixel also inks its right neighbour, except where that would close a gap of one
+      // pixel between two strokes: that gap is what tells M from H and m from a blot.
+      for (uint16_t& row : out.rows) {
+        const unsigned orig = row;
+        row = static_cast<uint16_t>((orig | ((orig >> 1) & ~(orig << 1))) & 0xFFFFu);
       }
     }
     font.glyphs.push_back(std::move(out));

@@ -62,7 +62,8 @@ struct BuildOptions {
   bool proportional = false;
   // Drops the rows at the top and bottom that no glyph of the table inks.
   bool trim = false;
-  // Thickens every stroke by one pixel to the right (each glyph grows one column).
+  // Thickens every stroke by one pixel to the right (each glyph grows one column), keeping
+  // one-pixel gaps between strokes open.
   bool bold = false;
 };
 
