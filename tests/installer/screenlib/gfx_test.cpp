@@ -182,16 +182,28 @@ TEST_F(GfxTest, ClippedLinesStayInsideTheClip) {
 }
 
 TEST_F(GfxTest, ClippedLineKeepsItsVisiblePart) {
-  // The same line drawn whole and clipped to its middle: the clipped one is the whole one's
-  // pixels inside the clip, give or take the rounding at the moved ends.
+  // A shallow line through the whole screen and beyond: one pixel a column, on the line.
   drawColour = 3;
   gfxDrawLine(-40, 10, 360, 110);
   const auto whole = drawnPixels(gfxFrame);
+  ASSERT_EQ(whole.size(), 320u);
+  std::vector<int> rowOf(320, -1);
+  for (const auto& [x, y] : whole) {
+    EXPECT_NEAR(y, 10 + (x + 40) / 4, 1) << x;
+    rowOf[x] = y;
+  }
+  // Clipped to a band of columns it draws those columns only, within a row of the whole line
+  // (moving the end onto the clip edge may round differently).
   std::memset(gfxFrame, 0, kGfxFrameBytes);
+  clipRect = {100, 0, 200, 200};
   gfxDrawLine(-40, 10, 360, 110);
-  EXPECT_EQ(drawnPixels(gfxFrame), whole) << "clipping to the screen draws the same each time";
-  EXPECT_EQ(whole.size(), 320u) << "one pixel a column of the screen";
-  for (const auto& [x, y] : whole) EXPECT_NEAR(y, 10 + (x + 40) / 4, 1) << x;
+  const auto part = drawnPixels(gfxFrame);
+  ASSERT_EQ(part.size(), 100u);
+  for (const auto& [x, y] : part) {
+    ASSERT_GE(x, 100);
+    ASSERT_LT(x, 200);
+    EXPECT_NEAR(y, rowOf[x], 1) << x;
+  }
 }
 
 // A palette whose entries are greys of every level, so darkened colours have near matches.
