@@ -288,8 +288,7 @@ void SdlBackend::handleKey(int hidUsage, bool down, bool repeat, unsigned modifi
   }
   // The child program has its own input; keys typed into this window meanwhile mean nothing.
   if (childRunning_) return;
-  const ScanBytes bytes = scanBytesFor(hidUsage, !down);
-  for (int i = 0; i < bytes.count; ++i) deliverScanByte(bytes.bytes[static_cast<std::size_t>(i)]);
+  keys_.push(hidUsage, !down, scanBytesFor(hidUsage, !down));
 }
 
 void SdlBackend::hotkey(int which) {
@@ -438,12 +437,22 @@ int SdlBackend::pump() {
     handleEvent(event);
     ++events;
   }
+  if (!keys_.empty()) {
+    const std::vector<uint8_t> due = keys_.take(nowNs());
+    for (uint8_t byte : due) deliverScanByte(byte);
+    if (!due.empty()) ++events;
+  }
   // The text cursor blinks on its own.
   if (!contentDirty_ && shownText_ && cursorBlinkOn() != shownCursor_) contentDirty_ = true;
   return events;
 }
 
 int SdlBackend::waitAndPump(int timeoutMs) {
+  // A key held back for its minimum time is let through when it is due, not at the end of the
+  // wait.
+  if (const int64_t due = keys_.nextDueNs(); due != 0) {
+    timeoutMs = static_cast<int>(std::min<int64_t>(timeoutMs, (due - nowNs()) / 1'000'000 + 1));
+  }
   SDL_Event event;
   int events = 0;
   if (SDL_WaitEventTimeout(&event, std::max(1, timeoutMs))) {
@@ -643,10 +652,7 @@ void SdlBackend::sleepMs(int ms) {
     if (left <= 0) return;
     // Woken by events, so that keys typed during the pause reach the program when they come.
     const int64_t slice = std::min<int64_t>(left, 1'000'000'000 / kRetraceHz);
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(1, slice / 1'000'000)))) {
-      handleEvent(event);
-    }
+    waitAndPump(static_cast<int>(std::max<int64_t>(1, slice / 1'000'000)));
   }
 }
 

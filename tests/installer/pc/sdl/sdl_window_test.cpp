@@ -222,6 +222,7 @@ TEST_F(SdlWindow, ConsoleReadKeyReturnsTheCharacter) {
   pushTap(SDL_SCANCODE_ESCAPE);
   EXPECT_EQ(pc_->consoleReadKey(), 27);
   // Even with the program's own handler in place a prompt gets its key.
+  pc_->sleepMs(50);  // the Esc release, held back for its minimum time, goes to the BIOS first
   pc_->setKeyboardHandler(recordScanByte);
   pushTap(SDL_SCANCODE_Y);
   EXPECT_EQ(pc_->consoleReadKey(), 'y');

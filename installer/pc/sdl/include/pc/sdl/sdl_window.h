@@ -11,6 +11,7 @@
 
 #include "pc/backend.h"
 #include "pc/sdl/bios_keyboard.h"
+#include "pc/sdl/key_queue.h"
 #include "pc/sdl/mouse_tracker.h"
 #include "pc/sdl/pacing.h"
 #include "pc/sdl/text_screen.h"
@@ -119,6 +120,7 @@ class SdlBackend final : public Backend {
   TextScreen text_;
   BiosKeyboard bios_;
   MouseTracker mouse_;
+  KeyQueue keys_;
   KeyboardHandler handler_ = nullptr;
 
   RetraceClock clock_;
