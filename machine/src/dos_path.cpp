@@ -24,14 +24,6 @@ std::string upperText(std::string_view text) {
   return out;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The characters a DOS file name may hold besides letters and digits.
 bool isDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -111,29 +103,12 @@ bool isDirectoryPath(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-struct Candidate {
-  std::string dosName;
-  std::string hostName;
-  bool hidden;
-};
+// Listings kept at most; a walk over a whole disk must not keep the disk in memory.
+constexpr std::size_t kMaxListings = 64;
 
-// Every visible host name of a directory with the DOS name it shows under, ordered so that the
-// entry that wins a DOS name comes first among those of that name.
-std::vector<Candidate> candidates(const std::string& hostDir) {
-  std::vector<Candidate> out;
-  DIR* dir = ::opendir(hostDir.c_str());
-  if (dir == nullptr) return out;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (auto dos = dosNameForHost(name)) {
-      out.push_back({std::move(dos->name), std::string(name), dos->hidden});
-    }
-  }
-  ::closedir(dir);
-  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-    return std::tie(a.dosName, a.hidden, a.hostName) < std::tie(b.dosName, b.hidden, b.hostName);
-  });
-  return out;
+std::string listingKey(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 }  // namespace
@@ -318,9 +293,66 @@ bool DriveTable::insideRoot(int drive, const std::string& hostPath) const {
   return target.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::vector<DriveTable::Candidate> DriveTable::readListing(const std::string& hostDir) const {
+  std::vector<Candidate> out;
+  DIR* dir = ::opendir(hostDir.c_str());
+  if (dir == nullptr) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (auto dos = dosNameForHost(name)) {
+      out.push_back({std::move(dos->name), std::string(name), dos->hidden});
+    }
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.dosName, a.hidden, a.hostName) < std::tie(b.dosName, b.hidden, b.hostName);
+  });
+  return out;
+}
+
+const std::vector<DriveTable::Candidate>& DriveTable::listing(const std::string& hostDir) const {
+  if (!keepListings_) {
+    scratch_ = readListing(hostDir);
+    return scratch_;
+  }
+  struct stat st;
+  if (::stat(hostDir.c_str(), &st) != 0) {
+    scratch_.clear();
+    return scratch_;
+  }
+  const std::string key = listingKey(hostDir);
+  auto it = listings_.find(key);
+  if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+      it->second.changeSeconds == st.st_mtim.tv_sec &&
+      it->second.changeNanoseconds == st.st_mtim.tv_nsec) {
+    return it->second.candidates;
+  }
+  if (it == listings_.end() && listings_.size() >= kMaxListings) listings_.clear();
+  Listing& kept = listings_[key];
+  kept.device = st.st_dev;
+  kept.inode = st.st_ino;
+  kept.changeSeconds = st.st_mtim.tv_sec;
+  kept.changeNanoseconds = st.st_mtim.tv_nsec;
+  kept.candidates = readListing(hostDir);
+  return kept.candidates;
+}
+
+void DriveTable::keepListings(bool keep) {
+  keepListings_ = keep;
+  listings_.clear();
+}
+
+void DriveTable::forgetListing(const std::string& hostDirectory) {
+  listings_.erase(listingKey(hostDirectory));
+}
+
+void DriveTable::forgetListings() {
+  listings_.clear();
+}
+
 std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory, int drive) const {
   std::vector<Entry> out;
-  const std::vector<Candidate> all = candidates(hostDirectory);
+  const std::vector<Candidate> all = listing(hostDirectory);
   for (std::size_t i = 0; i < all.size();) {
     std::size_t end = i;
     while (end < all.size() && all[end].dosName == all[i].dosName) ++end;
@@ -347,8 +379,13 @@ std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory
 
 std::optional<DriveTable::Entry> DriveTable::findEntry(const std::string& hostDir, int drive,
                                                        std::string_view name) const {
-  for (const Candidate& c : candidates(hostDir)) {
-    if (!equalsIgnoringCase(c.dosName, name)) continue;
+  const std::vector<Candidate>& all = listing(hostDir);
+  const std::string wanted = upperText(name);
+  auto first =
+      std::lower_bound(all.begin(), all.end(), wanted,
+                       [](const Candidate& c, const std::string& n) { return c.dosName < n; });
+  for (auto it = first; it != all.end() && it->dosName == wanted; ++it) {
+    const Candidate& c = *it;
     const std::string host = joinHost(hostDir, c.hostName);
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0) continue;

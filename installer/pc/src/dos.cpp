@@ -289,6 +289,12 @@ uint8_t attributesOf(const std::string& hostPath, const struct stat& st, int dri
   return attributes;
 }
 
+// The virtual DOS keeps directory listings between look-ups and drops those it changes.
+void changedEntryOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  g_dos.drives.forgetListing(slash == std::string::npos ? "." : hostPath.substr(0, slash));
+}
+
 int32_t failCount(int* error, int code) {
   setError(error, code);
   return -1;
@@ -300,6 +306,7 @@ void init(const machine::MachineConfig& config) {
   reset();
   g_dos.config = config;
   g_dos.drives = machine::DriveTable(config);
+  g_dos.drives.keepListings(true);
   g_dos.currentDrive = config.cdDrive - 'A' + 1;
   g_dos.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   if (!config.windowsDirectory.empty()) {
@@ -360,6 +367,7 @@ int create(std::string_view path, uint8_t attributes, int* error) {
   const int fd =
       ::open(t.found.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | exclusive, 0666);
   if (fd < 0) return failCount(error, errorFromErrno(errno));
+  if (t.found.lookup == Lookup::kMissing) changedEntryOf(t.found.hostPath);
   accountResize(drive, before, 0);
   if (attributes & kAttrReadOnly) {
     struct stat st;
@@ -501,6 +509,7 @@ bool remove(std::string_view path, int* error) {
   const int drive = t.found.dosPath.drive;
   if (!writable(drive, error)) return false;
   if (::unlink(t.found.hostPath.c_str()) != 0) return setError(error, errorFromErrno(errno));
+  changedEntryOf(t.found.hostPath);
   if (S_ISREG(st.st_mode)) accountResize(drive, static_cast<uint64_t>(st.st_size), 0);
   return true;
 }
@@ -512,6 +521,7 @@ bool makeDirectory(std::string_view path, int* error) {
   if (t.found.lookup == Lookup::kParentMissing) return setError(error, kErrPathNotFound);
   if (!writable(t.found.dosPath.drive, error)) return false;
   if (::mkdir(t.found.hostPath.c_str(), 0777) != 0) return setError(error, errorFromErrno(errno));
+  changedEntryOf(t.found.hostPath);
   return true;
 }
 
@@ -532,6 +542,8 @@ bool removeDirectory(std::string_view path, int* error) {
     return setError(error, kErrAccessDenied);
   }
   if (::rmdir(t.found.hostPath.c_str()) != 0) return setError(error, errorFromErrno(errno));
+  changedEntryOf(t.found.hostPath);
+  g_dos.drives.forgetListing(t.found.hostPath);
   return true;
 }
 
@@ -720,6 +732,7 @@ int execute(std::string_view path, const std::vector<std::string>& arguments) {
   if (hasBackend()) backend().childRunning(false);
   // The child may have written anywhere; limited drives count their files again.
   for (DriveUsage& usage : g_dos.usage) usage.known = false;
+  g_dos.drives.forgetListings();
   if (code >= 0) g_dos.executeProblem.clear();
   return code;
 }

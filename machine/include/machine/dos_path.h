@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace machine {
@@ -138,10 +139,36 @@ class DriveTable {
   };
   std::vector<Entry> list(const std::string& hostDirectory, int drive) const;
 
+  // Every look-up reads its directories. An owner that makes all the changes itself (the virtual
+  // DOS) may keep the listings between look-ups: it then tells the table about each directory it
+  // changed. A listing is also read again when the directory's change time moves.
+  void keepListings(bool keep);
+  void forgetListing(const std::string& hostDirectory);
+  void forgetListings();
+
  private:
+  struct Candidate {
+    std::string dosName;
+    std::string hostName;
+    bool hidden = false;
+  };
+  struct Listing {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t changeSeconds = 0;
+    int64_t changeNanoseconds = 0;
+    std::vector<Candidate> candidates;
+  };
+  // The visible names of a directory, sorted by DOS name, the winner of each name first.
+  std::vector<Candidate> readListing(const std::string& hostDirectory) const;
+  const std::vector<Candidate>& listing(const std::string& hostDirectory) const;
+
   std::array<Drive, 26> drives_{};
   std::array<bool, 26> mapped_{};
   int cdDrive_ = 4;
+  bool keepListings_ = false;
+  mutable std::unordered_map<std::string, Listing> listings_;
+  mutable std::vector<Candidate> scratch_;
 
   // The entry of `hostDir` that the DOS component `name` names, or nullopt.
   std::optional<Entry> findEntry(const std::string& hostDir, int drive,

@@ -520,7 +520,7 @@ TEST_F(DosTest, TheEnvironment) {
 TEST_F(DosTest, AHostProgramRunsInTheMappedDirectoryWithTheDosEnvironment) {
   tree.file("c/GAME/record.sh", "#!/bin/sh\npwd > " + tree.path("record.out") +
                                     "\nenv | grep -E '^(DOS4G|WINDIR|COMSPEC)=' | sort >> " +
-                                    tree.path("record.out") + "\nexit 5\n");
+                                    tree.path("record.out") + "\necho made > made.txt\nexit 5\n");
   fs::permissions(tree.path("c/GAME/record.sh"), fs::perms::owner_all);
   start();
   putEnv("DOS4G=QUIET");
@@ -531,6 +531,8 @@ TEST_F(DosTest, AHostProgramRunsInTheMappedDirectoryWithTheDosEnvironment) {
   EXPECT_EQ(tree.read("record.out"), fs::canonical(tree.path("c/GAME")).string() +
                                          "\nCOMSPEC=C:\\COMMAND.COM\nDOS4G=QUIET\n"
                                          "WINDIR=C:\\WINDOWS\n");
+  // What the child made is there at once, even in a directory looked at just before.
+  EXPECT_EQ(readAll("MADE.TXT"), "made\n");
   EXPECT_EQ(execute("C:\\GAME\\NONE.EXE", {}), -1);
   EXPECT_EQ(executeProblem(), "C:\\GAME\\NONE.EXE does not exist");
 }
