@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "machine/config.h"
 #include "machine/dos_path.h"
@@ -290,6 +292,53 @@ TEST(FindExecutableTest, LooksAlongThePath) {
   EXPECT_EQ(findExecutable("plain", path), "");
   EXPECT_EQ(findExecutable(tree.path("a/tool"), ""), tree.path("a/tool"));
   EXPECT_EQ(findExecutable("", path), "");
+}
+
+}  // namespace
+}  // namespace machine
+
+namespace machine {
+namespace {
+
+// The real emulator, when this machine has it: a batch file on the CD runs in C:\GAME with the
+// DOS variables set. Its window goes to SDL's dummy driver and its settings file to a temporary
+// home, so the run leaves nothing behind.
+TEST(DosboxTest, ABatchFileRunsInTheEmulator) {
+  const char* path = std::getenv("PATH");
+  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
+  testing_tree::TempTree tree;
+  tree.dir("c/GAME");
+  tree.dir("home");
+  tree.file("cd/GO.BAT", "echo %DOS4G% > C:\\GAME\\OUT.TXT\r\ncd > C:\\GAME\\CWD.TXT\r\n");
+  MachineConfig config;
+  config.drive('C').hostRoot = tree.path("c");
+  config.drive('D').hostRoot = tree.path("cd");
+  config.drive('D').readOnly = true;
+  config.cdDrive = 'D';
+  config.dosEmulator = dosbox;
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> savedHome =
+      home == nullptr ? std::nullopt : std::optional<std::string>(home);
+  ::setenv("HOME", tree.path("home").c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ProgramRequest request;
+  request.program = "D:\\GO.BAT";
+  request.directory = "C:\\GAME";
+  request.environment = {"DOS4G=QUIET", "COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+  std::string why;
+  const int code = startProgram(config, DriveTable(config), request, &why);
+  if (savedHome) {
+    ::setenv("HOME", savedHome->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(code, 0) << why;
+  EXPECT_EQ(tree.read("c/GAME/OUT.TXT"), "QUIET\r\n");
+  EXPECT_EQ(tree.read("c/GAME/CWD.TXT"), "C:\\GAME\r\n");
 }
 
 }  // namespace
