@@ -73,7 +73,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   DosPathText sourcePath;
   const std::string_view pattern(sourcePattern);
   const std::size_t slash = pattern.rfind('\\');
-  sourcePath.assign(slash == std::string_view::npos ? std::string_view()
+  sourcePath.assign(slash == std::string_view::npos ? std::string_view("")
                                                     : pattern.substr(0, slash + 1));
   sourcePath.append(name);
 
