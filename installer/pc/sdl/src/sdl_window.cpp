@@ -108,6 +108,9 @@ bool SdlBackend::init(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  // Keys are read by position, never as composed text; an input method would only get between
+  // the keyboard and the program.
+  SDL_StopTextInput();
   // No vsync: presents are paced by the program's own 70 Hz clock, and a copy loop must never
   // wait for the display.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
