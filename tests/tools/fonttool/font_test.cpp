@@ -133,6 +133,10 @@ TEST(BuildFromBdf, DamagedBdf) {
       {"bitmap before BBX", head + "BITMAP\nFF\nENDCHAR\nENDFONT\n",
        "d.bdf:6: glyph \"x\" has no BBX"},
       {"bad BBX", head + "BBX 8\nBITMAP\n", "d.bdf:6: BBX needs"},
+      {"huge BBX", head + "BBX 4000 4000 0 0\nBITMAP\n",
+       "d.bdf:6: BBX needs width, height, x and y offsets from -1024"},
+      {"huge ascent", "STARTFONT 2.1\nSTARTPROPERTIES 1\nFONT_ASCENT 2000000000\n",
+       "d.bdf:3: FONT_ASCENT needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

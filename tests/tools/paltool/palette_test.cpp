@@ -1,6 +1,7 @@
 #include "paltool/palette.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <string>
@@ -195,6 +196,36 @@ TEST(SwatchPng, TrueColourSwatchIsReadAtCellCentres) {
     EXPECT_EQ(p->colours[0], (Rgb{0, 1, 2}));
     EXPECT_EQ(p->colours[255], (Rgb{255, 1, 2}));
   }
+}
+
+// A PNG whose header claims a huge picture: refused before memory is taken for it.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, std::vector<uint8_t> data) {
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    out.insert(out.end(), body.begin(), body.end());
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  };
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height}) {
+    for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  chunk("IHDR", ihdr);
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return out;
+}
+
+TEST(Png, HugePictureIsRefused) {
+  auto png = paltool::decodePng(pngHeaderOnly(5000, 5000), "huge.png");
+  ASSERT_FALSE(png.ok());
+  EXPECT_NE(png.error().message.find("huge.png: 5000 x 5000 pixels is more than the tools take"),
+            std::string::npos)
+      << png.error().message;
 }
 
 TEST(SwatchPng, TrueColourPictureOfOtherSizeIsRefused) {

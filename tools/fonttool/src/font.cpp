@@ -133,9 +133,13 @@ std::string at(const std::string& path, int line) {
   return path + ":" + std::to_string(line) + ": ";
 }
 
+// Bitmap fonts are small: any size or offset beyond this is damage, and refusing it keeps
+// the arithmetic below far from overflow.
+constexpr int kMaxBdfValue = 1024;
+
 bool readInts(std::istringstream& in, std::initializer_list<int*> out) {
   for (int* p : out) {
-    if (!(in >> *p)) return false;
+    if (!(in >> *p) || *p < -kMaxBdfValue || *p > kMaxBdfValue) return false;
   }
   return true;
 }
@@ -209,10 +213,12 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
     if (in_properties) {
       if (key == "ENDPROPERTIES") {
         in_properties = false;
-      } else if (key == "FONT_ASCENT") {
-        font.has_ascent = static_cast<bool>(fields >> font.ascent);
-      } else if (key == "FONT_DESCENT") {
-        font.has_descent = static_cast<bool>(fields >> font.descent);
+      } else if (key == "FONT_ASCENT" || key == "FONT_DESCENT") {
+        const bool ascent = key == "FONT_ASCENT";
+        if (!readInts(fields, {ascent ? &font.ascent : &font.descent})) {
+          return base::Error{at(path, number) + key + " needs a number from -1024 to 1024"};
+        }
+        (ascent ? font.has_ascent : font.has_descent) = true;
       } else if (key == "DEFAULT_CHAR") {
         fields >> font.default_char;
       }
@@ -229,7 +235,8 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
       } else if (key == "BBX") {
         if (!readInts(fields, {&glyph.bbx_w, &glyph.bbx_h, &glyph.bbx_x, &glyph.bbx_y}) ||
             glyph.bbx_w < 0 || glyph.bbx_h < 0) {
-          return base::Error{at(path, number) + "BBX needs width, height, x and y offsets"};
+          return base::Error{at(path, number) +
+                             "BBX needs width, height, x and y offsets from -1024 to 1024"};
         }
         has_bbx = true;
       } else if (key == "BITMAP") {
@@ -245,7 +252,8 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
     }
     if (key == "FONTBOUNDINGBOX") {
       if (!readInts(fields, {&font.box_w, &font.box_h, &font.box_x, &font.box_y})) {
-        return base::Error{at(path, number) + "FONTBOUNDINGBOX needs four numbers"};
+        return base::Error{at(path, number) +
+                           "FONTBOUNDINGBOX needs four numbers from -1024 to 1024"};
       }
       font.has_box = true;
     } else if (key == "STARTPROPERTIES") {

@@ -37,6 +37,15 @@ base::Expected<PngImage> decodePng(const std::vector<uint8_t>& bytes, const std:
   if (!png_image_begin_read_from_memory(&g.image, bytes.data(), bytes.size())) {
     return base::Error{path + ": not a readable PNG file (" + g.image.message + ")"};
   }
+  // The CD's pictures are screen-sized; a header that claims more is refused before any
+  // memory is taken for it.
+  constexpr png_uint_32 kMaxPixels = 1u << 24;
+  if (g.image.width > 65535 || g.image.height > 65535 ||
+      static_cast<uint64_t>(g.image.width) * g.image.height > kMaxPixels) {
+    return base::Error{path + ": " + std::to_string(g.image.width) + " x " +
+                       std::to_string(g.image.height) +
+                       " pixels is more than the tools take (16 million pixels)"};
+  }
   PngImage out;
   out.width = static_cast<int>(g.image.width);
   out.height = static_cast<int>(g.image.height);
