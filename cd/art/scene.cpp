@@ -168,10 +168,9 @@ void drawPlanet(const Scene& s, Canvas& c) {
       const double d2 = (px * px + py * py) / (L.planet_r * L.planet_r);
       bool front = false;
       const double ring = ringHit(x + 0.5, y + 0.5, front);
-      // Bands of the ring: gaps and brighter lanes.
-      const double lane =
-          ring < 0 ? 0 : 0.55 + 0.45 * std::sin(ring * 19.0) * (ring > 0.62 && ring < 0.7 ? 0 : 1);
-      const bool ring_visible = ring >= 0 && !(ring > 0.6 && ring < 0.7);
+      // Soft lanes across the ring and one dark gap.
+      const double lane = ring < 0 ? 0 : 0.5 + 0.5 * std::sin(ring * 9.0);
+      const bool ring_visible = ring >= 0 && !(ring > 0.6 && ring < 0.68);
       if (d2 <= 1.0 && !(ring_visible && front)) {
         const double nz = std::sqrt(1 - d2);
         const double nx = px / L.planet_r, ny = py / L.planet_r;
@@ -183,10 +182,11 @@ void drawPlanet(const Scene& s, Canvas& c) {
         t += 0.08 * std::pow(1 - nz, 3) * light;  // a thin bright limb on the lit side
         c.at(x, y) = shade(kPlanet, t, x, y);
       } else if (ring_visible) {
-        // The ring dims where it passes through the planet's shadow.
+        // Behind the planet the ring is hidden.
         const bool shadowed = !front && d2 <= 1.0;
         if (shadowed) continue;
-        const double t = 0.25 + 0.45 * lane;
+        // In front of the planet the ring catches more light than the disc behind it.
+        const double t = 0.42 + 0.18 * lane + (front && d2 <= 1.0 ? 0.12 : 0.0);
         c.at(x, y) = shade(kPlanet, t, x, y);
       }
     }
