@@ -24,14 +24,14 @@ class FixedText {
   // Returns false when the text had to be cut.
   bool assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), Capacity);
-    std::memmove(buf_, text.data(), n);
+    if (n > 0) std::memmove(buf_, text.data(), n);
     buf_[n] = '\0';
     return n == text.size();
   }
   bool append(std::string_view text) {
     const std::size_t len = size();
     const std::size_t n = std::min(text.size(), Capacity - len);
-    std::memmove(buf_ + len, text.data(), n);
+    if (n > 0) std::memmove(buf_ + len, text.data(), n);
     buf_[len + n] = '\0';
     return n == text.size();
   }
