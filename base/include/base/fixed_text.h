@@ -24,15 +24,13 @@ class FixedText {
   // Returns false when the text had to be cut.
   bool assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), Capacity);
-    if (n > 0) std::memmove(buf_, text.data(), n);
-    buf_[n] = '\0';
+    copyIn(0, text.data(), n);
     return n == text.size();
   }
   bool append(std::string_view text) {
     const std::size_t len = size();
     const std::size_t n = std::min(text.size(), Capacity - len);
-    if (n > 0) std::memmove(buf_ + len, text.data(), n);
-    buf_[len + n] = '\0';
+    copyIn(len, text.data(), n);
     return n == text.size();
   }
   bool push_back(char c) { return append(std::string_view(&c, 1)); }
@@ -71,6 +69,17 @@ class FixedText {
   friend bool operator==(const FixedText& a, std::string_view b) { return a.view() == b; }
 
  private:
+  // Byte by byte, because the source may overlap the buffer (a text assigned from itself) and
+  // may be null when n is 0.
+  void copyIn(std::size_t at, const char* src, std::size_t n) {
+    if (src >= buf_ && src < buf_ + sizeof buf_) {
+      std::memmove(buf_ + at, src, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) buf_[at + i] = src[i];
+    }
+    buf_[at + n] = '\0';
+  }
+
   char buf_[Capacity + 1];
 };
 
