@@ -9,8 +9,10 @@ function(tarnix_test name)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "TARNIX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARNIX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # The trees are compiled in: a list of environment settings does not survive test discovery.
+  target_compile_definitions(${name} PRIVATE TARNIX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             TARNIX_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # tarnix_fuzz_target(NAME SOURCES fuzz_x.cpp LIBS lib CORPUS dir)

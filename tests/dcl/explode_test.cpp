@@ -21,8 +21,7 @@ Bytes readFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path vectorDir() {
-  const char* source = std::getenv("TARNIX_SOURCE_DIR");
-  std::filesystem::path root = source ? source : ".";
+  const std::filesystem::path root = TARNIX_TEST_SOURCE_DIR;
   // The vectors live in the shared folder beside the repository.
   return root / ".." / "shared" / "dcl-vectors";
 }
