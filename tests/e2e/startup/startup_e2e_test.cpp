@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // Frames from the start until the menu is faded in: the fade to black (21), the title (black
 // palette, first present, 31 frames of fade in, at most 140 of waiting, 31 of fade out, the
-// last present) and the fade in of the background (22).
+// last present) and the fade in of the background (22); the scripts wait past that.
 constexpr const char* kLeaveByEmergencyKey = "down Ctrl\ndown Alt\npress Backspace\n";
 
 TEST(StartupE2e, HelpSwitchesPrintTheUsageAndEndWithZero) {
@@ -64,10 +64,12 @@ TEST(StartupE2e, TitleScreenAndFirstMenuFrameMatchTheirGoldens) {
 TEST(StartupE2e, EnterHeldSkipsTheTitleWaitButNotItsFades) {
   e2e::FixtureMachine m;
   m.useSampleCd();
-  // Without the wait the menu is faded in about 140 frames earlier than otherwise: at frame 160
-  // it is already on the screen, while the title would still be waiting.
-  const auto r = m.run({}, std::string("down Enter\nwait 60\nup Enter\nwait 100\nsnap early\n") +
-                               kLeaveByEmergencyKey);
+  // Enter goes down once the keyboard handler is in place (after the first fade). Without the
+  // wait the menu is faded in about 140 frames earlier than otherwise: at frame 182 it is
+  // already on the screen, while the title would still be waiting.
+  const auto r = m.run(
+      {}, std::string("wait 22\ndown Enter\nwait 60\nup Enter\nwait 100\nsnap early\n") +
+              kLeaveByEmergencyKey);
   EXPECT_EQ(r.exitCode, 0) << r.console << r.errors;
   EXPECT_EQ(e2e::compareWithGolden(m.captures() / "early.png", "startup_menu"), "");
 }
