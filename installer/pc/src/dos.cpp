@@ -334,6 +334,13 @@ int open(std::string_view path, OpenMode mode, int* error) {
   // On a read-only drive the handle is opened for reading; its writes are refused later, as
   // a write-protected disk refuses them.
   const bool canWrite = wantsWrite && !driveOf(drive)->readOnly;
+  // The mode bits decide, as for attributes, so that a run as root sees the same files as others.
+  struct stat st;
+  if (::stat(t.found.hostPath.c_str(), &st) == 0) {
+    if ((st.st_mode & 0444) == 0 || (canWrite && hostReadOnly(st))) {
+      return failCount(error, kErrAccessDenied);
+    }
+  }
   int flags = O_CLOEXEC;
   if (!canWrite) {
     flags |= O_RDONLY;

@@ -109,6 +109,8 @@ TEST_F(DosTest, OpenAndCreateErrors) {
   tree.file("c/GAME/FILE.TXT", "x");
   tree.file("c/GAME/LOCKED.TXT", "x");
   fs::permissions(tree.path("c/GAME/LOCKED.TXT"), fs::perms::owner_read);
+  tree.file("c/GAME/SEALED.TXT", "x");
+  fs::permissions(tree.path("c/GAME/SEALED.TXT"), fs::perms::none);
   start();
   struct Case {
     const char* path;
@@ -122,6 +124,7 @@ TEST_F(DosTest, OpenAndCreateErrors) {
       {"C:\\GAME", false, kErrAccessDenied},
       {"Q:\\FILE.TXT", false, kErrInvalidDrive},
       {"C:\\BAD NAME.TXT", false, kErrPathNotFound},
+      {"C:\\GAME\\SEALED.TXT", false, kErrAccessDenied},
       {"C:\\NOWHERE\\FILE.TXT", true, kErrPathNotFound},
       {"C:\\GAME", true, kErrAccessDenied},
       {"C:\\GAME\\LOCKED.TXT", true, kErrAccessDenied},
@@ -136,6 +139,11 @@ TEST_F(DosTest, OpenAndCreateErrors) {
     EXPECT_EQ(h, -1);
     EXPECT_EQ(error, c.error);
   }
+  // A read-only file opens for reading and not for writing.
+  int error = 0;
+  EXPECT_EQ(open("C:\\GAME\\LOCKED.TXT", OpenMode::kReadWrite, &error), -1);
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_GE(open("C:\\GAME\\LOCKED.TXT", OpenMode::kRead), 5);
 }
 
 TEST_F(DosTest, CreateWritesWithTheCaseGivenAndTruncates) {

@@ -163,11 +163,42 @@ TEST_F(HeadlessTest, WithoutAHandlerKeysGoToTheBiosBuffer) {
 TEST_F(HeadlessTest, WaitHoldsTheScriptForFrames) {
   auto pc = make("wait 3\npress Esc\n");
   pc->setKeyboardHandler(recordKey);
-  // Polls between frames are delivery points too, but only frames make time pass.
-  for (int i = 0; i < 10; ++i) pc->pumpEvents();
+  // Polls between frames are delivery points too, but they do not make time pass (a first poll
+  // of the buttons or the key buffer after a frame neither).
+  int dx, dy;
+  for (int i = 0; i < 10; ++i) pc->mouseMotion(dx, dy);
+  pc->mouseButtons();
+  pc->biosKeyPeek();
   EXPECT_TRUE(g_keys.empty());
   const auto got = frames(*pc, 4);
   EXPECT_EQ(got, (std::vector<Bytes>{{}, {}, {0x01}, {0x81}}));
+}
+
+TEST_F(HeadlessTest, LoopsWaitingForInputLetTimePass) {
+  // A program that spins until a held key or button is let go sees it let go.
+  auto pc = make("press Enter\nwait 5\nclick\nwait 5\npress a\n");
+  pc->setKeyboardHandler(recordKey);
+  pc->presentVideo(0, 1);
+  ASSERT_EQ(g_keys, (Bytes{0x1C}));
+  int spins = 0;
+  while (g_keys.size() < 2 && spins < 100) {
+    pc->pumpEvents();
+    ++spins;
+  }
+  EXPECT_EQ(g_keys, (Bytes{0x1C, 0x9C}));
+  EXPECT_EQ(spins, 1);
+  // The first poll after a frame takes no time; each further one waits a frame.
+  spins = 0;
+  while (pc->mouseButtons() == 0 && spins < 100) ++spins;
+  EXPECT_EQ(spins, 5);
+  spins = 0;
+  while (pc->mouseButtons() != 0 && spins < 100) ++spins;
+  EXPECT_EQ(spins, 0);  // held for the one frame the next poll waits
+  pc->setKeyboardHandler(nullptr);
+  spins = 0;
+  while (pc->biosKeyPeek() == 0 && spins < 100) ++spins;
+  EXPECT_EQ(spins, 5);
+  EXPECT_EQ(pc->biosKeyRead(), 0x1E61);
 }
 
 TEST_F(HeadlessTest, ConsoleKeyReadsTakeScriptKeys) {
@@ -219,10 +250,9 @@ TEST_F(HeadlessTest, ClicksHoldTheButtonForOneFrame) {
   std::vector<int> buttons;
   for (int i = 0; i < 4; ++i) {
     buttons.push_back(pc->mouseButtons());
-    buttons.push_back(pc->mouseButtons());
     pc->presentVideo(0, 1);
   }
-  EXPECT_EQ(buttons, (std::vector<int>{1, 1, 2, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(buttons, (std::vector<int>{1, 2, 0, 0}));
 }
 
 TEST_F(HeadlessTest, NoMouseMakesTheDriverAbsent) {

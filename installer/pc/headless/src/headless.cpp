@@ -114,7 +114,8 @@ class HeadlessBackend final : public Backend {
   // --- Keyboard.
   void setKeyboardHandler(KeyboardHandler handler) override { handler_ = handler; }
   int biosKeyPeek() override {
-    deliveryPoint(false);
+    deliveryPoint(!framePassedSincePeek_);
+    framePassedSincePeek_ = false;
     return biosBuffer_.empty() ? 0 : biosBuffer_.front();
   }
   int biosKeyRead() override {
@@ -152,7 +153,8 @@ class HeadlessBackend final : public Backend {
     }
   }
   int mouseButtons() override {
-    deliveryPoint(false);
+    deliveryPoint(!framePassedSinceButtons_);
+    framePassedSinceButtons_ = false;
     return script_.noMouse ? 0 : buttons_;
   }
   void mouseMotion(int& dx, int& dy) override {
@@ -163,7 +165,9 @@ class HeadlessBackend final : public Backend {
     y_ = targetY_;
   }
 
-  void pumpEvents() override { deliveryPoint(false); }
+  // A loop that spins on the keyboard state lets time pass on a PC; here each spin is a frame,
+  // or a scripted key held for some frames would never be let go.
+  void pumpEvents() override { deliveryPoint(true); }
 
   // --- Console.
   void consoleWrite(std::string_view text) override {
@@ -228,6 +232,8 @@ class HeadlessBackend final : public Backend {
     if (frame) {
       ++frameCount_;
       if (waitFrames_ > 0) --waitFrames_;
+      framePassedSinceButtons_ = true;
+      framePassedSincePeek_ = true;
     }
     const bool wasUsedUp = scriptUsedUp();
     runScript();
@@ -360,6 +366,10 @@ class HeadlessBackend final : public Backend {
   int pollsAfterScript_ = 0;
   uint64_t frameCount_ = 0;
   bool stopping_ = false;
+  // A second poll of the buttons or the key buffer with no frame since the last one is a loop
+  // waiting for input, and lets one frame pass.
+  bool framePassedSinceButtons_ = true;
+  bool framePassedSincePeek_ = true;
 
   int mode_ = kModeText;
   std::array<uint8_t, kScreenBytes> video_{};
