@@ -234,7 +234,7 @@ TEST_F(HeadlessTest, MouseMotionBringsTheProgramsPointerToTheScriptsPosition) {
   EXPECT_EQ(dy, 0);
   pc->presentVideo(0, 1);
   pc->mouseMotion(dx, dy);  // clamped to the screen
-  EXPECT_EQ(dx, (319 - 110) * 2);
+  EXPECT_EQ(dx, (320 - 110) * 2);
   EXPECT_EQ(dy, (0 - 90) * 2);
   // The program moves its pointer itself: the next motion starts from there.
   pc->mouseSetPosition(50, 50);

@@ -206,8 +206,10 @@ class HeadlessBackend final : public Backend {
   void childRunning(bool) override { std::fflush(stdout); }
 
  private:
-  static int clampX(int x) { return std::clamp(x, 0, kScreenWidth - 1); }
-  static int clampY(int y) { return std::clamp(y, 0, kScreenHeight - 1); }
+  // The mouse module of the screen library holds its pointer inside 0..320 and 0..200 (the
+  // limits are the screen's width and height); keeping the same range keeps both in step.
+  static int clampX(int x) { return std::clamp(x, 0, kScreenWidth); }
+  static int clampY(int y) { return std::clamp(y, 0, kScreenHeight); }
 
   bool scriptUsedUp() const { return next_ >= script_.steps.size() && waitFrames_ == 0; }
 
