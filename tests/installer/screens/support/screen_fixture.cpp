@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The headless backend with every presented frame kept for the test to look at, and time
-// passing while the program waits for keys to be released.
+// The headless backend with every presented frame kept for the test to look at.
 class RecordingBackend : public pc::Backend {
  public:
   explicit RecordingBackend(std::unique_ptr<pc::Backend> inner) : inner_(std::move(inner)) {}
@@ -39,7 +38,6 @@ class RecordingBackend : public pc::Backend {
   uint8_t* videoMemory() override { return inner_->videoMemory(); }
   void presentVideo(int firstRow, int endRow) override {
     inner_->presentVideo(firstRow, endRow);
-    framePassed_ = true;
     Frame f;
     std::memcpy(f.data(), inner_->videoMemory(), f.size());
     ++count_;
@@ -56,10 +54,7 @@ class RecordingBackend : public pc::Backend {
   void dacRead(int firstIndex, uint8_t* rgb, int n) override {
     inner_->dacRead(firstIndex, rgb, n);
   }
-  void waitRetraceStart() override {
-    inner_->waitRetraceStart();
-    framePassed_ = true;
-  }
+  void waitRetraceStart() override { inner_->waitRetraceStart(); }
   void waitRetraceEnd() override { inner_->waitRetraceEnd(); }
   void setKeyboardHandler(pc::KeyboardHandler handler) override {
     inner_->setKeyboardHandler(handler);
@@ -69,18 +64,9 @@ class RecordingBackend : public pc::Backend {
   bool mouseReset() override { return inner_->mouseReset(); }
   void mouseSetRatio(int mickeysPerPixel) override { inner_->mouseSetRatio(mickeysPerPixel); }
   void mouseSetPosition(int x, int y) override { inner_->mouseSetPosition(x, y); }
-  // Two polls of the buttons with no frame between them are a loop waiting for a button to be
-  // let go; it lets time pass like the keyboard wait below.
-  int mouseButtons() override {
-    if (!framePassed_) inner_->waitRetraceStart();
-    framePassed_ = false;
-    return inner_->mouseButtons();
-  }
+  int mouseButtons() override { return inner_->mouseButtons(); }
   void mouseMotion(int& dx, int& dy) override { inner_->mouseMotion(dx, dy); }
-  // A program that spins on the keyboard state (waiting for a key to be let go) lets time pass
-  // on a PC, but the headless clock only moves with frames, so a scripted key press would never
-  // end there. Here every such spin lets one retrace's worth of time pass.
-  void pumpEvents() override { inner_->waitRetraceStart(); }
+  void pumpEvents() override { inner_->pumpEvents(); }
   void consoleWrite(std::string_view text) override { inner_->consoleWrite(text); }
   int consoleReadKey() override { return inner_->consoleReadKey(); }
   void sleepMs(int ms) override { inner_->sleepMs(ms); }
@@ -88,7 +74,6 @@ class RecordingBackend : public pc::Backend {
 
  private:
   std::unique_ptr<pc::Backend> inner_;
-  bool framePassed_ = true;
   std::size_t count_ = 0;
   std::vector<Frame> first_;
   std::deque<Frame> last_;
