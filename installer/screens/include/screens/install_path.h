@@ -5,7 +5,10 @@
 #include <cstdint>
 
 // Both arguments are variable names: the install type variable and the install path variable,
-// whose value is replaced.
+// whose value is replaced. A drive is offered when it has room for the type (2048 KB in update
+// mode), never when it reports none at all. A type that is not found has no title and needs no
+// room; a path variable that is not found reads as empty and stores nothing; a path that does
+// not begin with a drive ("games", "\games", "c:games") is edited on the clicked drive's root.
 void ChooseInstallPath(const char* typeVariable, const char* pathVariable);
 
 enum class EditMode {
