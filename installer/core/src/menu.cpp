@@ -161,14 +161,15 @@ Command RunCommand(const ItemCommand& c) {
     DrawBackground();
     ++subScreenDepth;
     const int rememberedY = mouseY;
-    const bool quit = ShowQuitDialog() != 0;
+    // A missing quit dialog (-1) counts as "no", as Esc does.
+    const bool quit = ShowQuitDialog() > 0;
     if (!quit) MovePointerTo(midx, rememberedY);
     --subScreenDepth;
     return quit ? Command::kReturn : Command::kOther;
   } else if (EqualsIgnoreCase(word, "QUIT")) {
     DrawBackground();
     const int rememberedY = mouseY;
-    if (ShowQuitDialog() != 0) {
+    if (ShowQuitDialog() > 0) {
       ShutDown();
       pc::terminate(1);
     }

@@ -128,7 +128,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
     installRun.fileBytes += count;
     installRun.bytesSincePageTurn += count;
     if (continueFlag == 1) {
-      if (kbdKeyState[kKeyEsc] && ShowQuitDialog() != 0) continueFlag = 0;
+      if (kbdKeyState[kKeyEsc] && ShowQuitDialog() > 0) continueFlag = 0;
       AdvanceInstallText();
       gfxShadeBars();
       DrawFileBar();

@@ -57,7 +57,7 @@ void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDire
     AdvanceInstallText();
     if (KeyHeld(kKeyEsc)) {
       WaitForRelease();
-      if (ShowQuitDialog() != 0) continueFlag = 0;
+      if (ShowQuitDialog() > 0) continueFlag = 0;
     }
     gfxUpdate(0);
   }

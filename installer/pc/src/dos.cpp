@@ -675,7 +675,10 @@ DiskFree diskFree(int drive) {
   out.bytesPerSector = kSectorBytes;
   out.sectorsPerCluster = static_cast<uint16_t>(space.cluster / kSectorBytes);
   out.totalClusters = static_cast<uint16_t>(std::min(space.capacity / space.cluster, kMaxClusters));
-  out.availableClusters = static_cast<uint16_t>(std::min(space.free / space.cluster, kMaxClusters));
+  // A CD has no room to give, whatever the host directory behind it has; otherwise the
+  // install-path screen would offer the CD as a destination.
+  out.availableClusters =
+      d->cd ? 0 : static_cast<uint16_t>(std::min(space.free / space.cluster, kMaxClusters));
   return out;
 }
 

@@ -97,3 +97,36 @@ TEST(StartupE2e, DataDirectoryWithoutBackslashReportsThePointerUnderTheJoinedNam
 }
 
 }  // namespace
+
+namespace {
+
+// The sample script without its quit dialog, and with a main menu whose first item quits.
+std::string ScriptWithoutQuitDialog() {
+  std::string script = e2e::readFile(e2e::sourceDir() / "cd" / "install.txt");
+  std::string plain;
+  for (char ch : script) {
+    if (ch != '\r') plain += ch;
+  }
+  const auto dialog = plain.find("#dialog quit\n");
+  EXPECT_NE(dialog, std::string::npos);
+  if (dialog != std::string::npos) plain.replace(dialog, 13, "#dialog unused\n");
+  const auto menu = plain.find("#menu main");
+  EXPECT_NE(menu, std::string::npos);
+  if (menu != std::string::npos) plain.insert(menu, "#menu main\nQuit^:QUIT\nBack^:RETURN\n#endmenu\n");
+  return plain;
+}
+
+TEST(StartupE2e, AMissingQuitDialogCountsAsNo) {
+  e2e::FixtureMachine m;
+  m.useSampleCd();
+  m.writeScript(ScriptWithoutQuitDialog());
+  // QUIT on the first item, then RETURN on the second: neither may end the installer, so the
+  // emergency key ends it with 0 instead of QUIT's 1.
+  const auto r = m.run({}, std::string("wait 300\npress Enter\nwait 5\npress Down\nwait 5\n"
+                                       "press Enter\nwait 5\n") +
+                               kLeaveByEmergencyKey);
+  EXPECT_EQ(r.exitCode, 0) << r.console << r.errors;
+  EXPECT_NE(r.console.find("Pressed the magic combination."), std::string::npos) << r.console;
+}
+
+}  // namespace

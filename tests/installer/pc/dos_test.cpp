@@ -504,6 +504,9 @@ TEST_F(DosTest, DrivesLocalDiskAndDeviceAttributes) {
   EXPECT_EQ(deviceAttributes(27), -1);
   EXPECT_EQ(diskFree(5).sectorsPerCluster, 0xFFFF);
   EXPECT_EQ(diskFree(0).bytesPerSector, 512);
+  // The CD reports its size but no free space, even when its host directory has room.
+  EXPECT_EQ(diskFree(4).availableClusters, 0);
+  EXPECT_GT(diskFree(4).totalClusters, 0);
 }
 
 TEST_F(DosTest, TheEnvironment) {
