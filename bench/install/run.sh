@@ -1,43 +1,68 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of an installation: `install` headless through a whole installation
 # of a large fixture CD, against a reference of `cp -r` of the same plain files plus `arctool
-# extract` of the same members, in one run; the peak resident memory of `install` for the large
-# CD and for one a tenth of its size; and the same installation in the window backend under
-# Xvfb against headless.
+# extract` of the same members; the peak resident memory of `install` for the large CD and for
+# one a tenth of its size; and the same installation in the window backend under Xvfb against
+# headless.
 #
 #   bench/install/run.sh [BUILD_DIR] [MIB]
 #
 # BUILD_DIR defaults to build/default (install, arctool, scrtool and the sample CD image must be
 # built there); MIB is the size of the large CD in MiB (default 320). Goals: install / reference
 # at most 1.15; peak memory of the two CDs the same within 10 %; window / headless at most 1.10.
+#
+# Settings: BENCH_REPEAT=N runs of each side (default 5); BENCH_WINDOW=0 leaves the window out;
+# BENCH_KEEP=1 keeps the work directory (its path is printed) for profiling by hand.
+#
+# Each side runs BENCH_REPEAT times, the two sides in turns (the order swapped every round), each
+# run onto a freshly emptied destination with nothing left to write back (sync before it); the
+# CDs are read once before the first run, so every run reads them from the page cache. Figures
+# are medians, with the lowest and highest run beside them: other work on the machine shows as
+# a wide spread. The window is compared with headless on the installation itself, from the
+# moment the settings file is written (just before the first file is copied) to the end of the
+# process, since everything before it (title screen, fades, menus) waits for the 70 Hz retrace
+# in a window and costs nothing headless.
 set -euo pipefail
+export LC_ALL=C
 cd "$(dirname "$0")/../.."
 BUILD=$(realpath "${1:-build/default}")
 MIB=${2:-320}
+REPEAT=${BENCH_REPEAT:-5}
 INSTALL=$BUILD/installer/app/install
 ARCTOOL=$BUILD/tools/arctool/arctool
 SCRTOOL=$BUILD/tools/scrtool/scrtool
 for f in "$INSTALL" "$ARCTOOL" "$SCRTOOL" "$BUILD/cd-image/INSTALL/TARNIX.PAL"; do
   [[ -e $f ]] || { echo "bench/install: $f is missing; build the tree first" >&2; exit 2; }
 done
+[[ $REPEAT =~ ^[1-9][0-9]*$ ]] || { echo "bench/install: BENCH_REPEAT must be a count" >&2; exit 2; }
+SETTINGS_FILE=$(sed -n 's/^outp_file=\(.*\)$/\1/p' cd/install.txt | tr -d '\r')
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnix-bench-install.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+if [[ ${BENCH_KEEP:-0} == 1 ]]; then
+  echo "work directory: $WORK (kept)"
+else
+  trap 'rm -rf "$WORK"' EXIT
+fi
 
-# make_cd DIR MIB: plain files DATA\Fnnnn.DAT and archive members of the same sizes, from 0 bytes
-# to 8 MiB on a geometric scale, half text-like and half noise, about MIB MiB in all.
+# make_cd DIR MIB: plain files DATA\Fnnnn.DAT and archive members of the same sizes and bytes,
+# about MIB MiB in all, half text-like and half noise. Sizes mix a geometric scale from 1 byte to
+# 8 MiB with more small files (1 byte to 64 KiB) than large ones, as on a game CD: about a
+# thousand plain files for 320 MiB.
 make_cd() {
   local dir=$1 mib=$2
   cp -r "$BUILD/cd-image/." "$dir"
   python3 - "$dir" "$mib" <<'PY'
-import math, os, random, sys
+import os, random, sys
 root, mib = sys.argv[1], int(sys.argv[2])
 target = mib * 1024 * 1024 // 2          # plain files; the members take as much again
-top = 8 * 1024 * 1024
-sizes, i = [0], 1
-while sum(sizes) < target:
-    sizes.append(int(top ** ((i % 97) / 96.0)))
-    i += 1
+top, small = 8 * 1024 * 1024, 64 * 1024
 rng = random.Random(1973)
+scale = [int(top ** (k / 96)) for k in range(97)] + [int(small ** (k / 239)) for k in range(240)]
+sizes, pool = [0], []
+while sum(sizes) < target:
+    if not pool:
+        pool = scale[:]
+        rng.shuffle(pool)
+    sizes.append(pool.pop())
 words = [b"the ", b"map ", b"of ", b"tarnix ", b"river ", b"stone ", b"gate ", b"\r\n"]
 def body(n, k):
     if k % 2:
@@ -68,47 +93,121 @@ open(sys.argv[1], "w", newline="\r\n").write(text)
 PY
   "$SCRTOOL" scramble "$dir/script.txt" "$dir/INSTALL.SCR" >/dev/null
   rm -f "$dir/script.txt"
+  # Enter at the menu, Enter at the search question; the long wait keeps the input from running
+  # out while the run presents its frames.
+  printf 'wait 400\npress Enter\nwait 20\npress Enter\nwait 100000000\n' >"$dir/../input.txt"
+  printf '[drives]\nC = %s\nD = %s\ncd = D\n[windows]\ndirectory =\n' "$dir/../c" "$dir" \
+    >"$dir/../machine.conf"
 }
 
-# run_install CASE BACKEND: one installation onto a fresh C:, prints "seconds peak_kib".
+seconds_since() {  # seconds_since START [END]: END (default now) - START, in seconds
+  awk -v a="$1" -v b="${2:-$EPOCHREALTIME}" 'BEGIN { printf "%.4f", b - a }'
+}
+
+# run_install CASE BACKEND: one installation onto an emptied C:; prints "whole phase peak_kib":
+# seconds of the whole process, seconds from the settings file to the end, peak RSS.
 run_install() {
-  local case=$1 backend=$2
-  rm -rf "$WORK/$case/c" && mkdir -p "$WORK/$case/c"
-  printf '[drives]\nC = %s\nD = %s\ncd = D\n[windows]\ndirectory =\n' "$WORK/$case/c" "$WORK/$case/cd" >"$WORK/$case/machine.conf"
-  # The long wait keeps the input from running out while the run presents its frames.
-  printf 'wait 400\npress Enter\nwait 20\npress Enter\nwait 100000000\n' >"$WORK/$case/input.txt"
-  local prefix=()
-  [[ $backend == sdl ]] && prefix=(xvfb-run -a)
-  TARNIX_PC=$backend TARNIX_CONFIG="$WORK/$case/machine.conf" TARNIX_INPUT="$WORK/$case/input.txt" \
-    "${prefix[@]}" /usr/bin/time -f '%e %M' -o "$WORK/$case/time.txt" "$INSTALL" >/dev/null </dev/null || true
-  [[ -s $WORK/$case/c/TARNIX/DATA/F0001.DAT ]] || { echo "bench/install: the $backend run installed nothing" >&2; exit 1; }
-  cat "$WORK/$case/time.txt"
+  local dir=$WORK/$1 backend=$2
+  rm -rf "$dir/c" && mkdir -p "$dir/c" && sync
+  local start=$EPOCHREALTIME code=0
+  TARNIX_PC=$backend TARNIX_CONFIG="$dir/machine.conf" TARNIX_INPUT="$dir/input.txt" \
+    /usr/bin/time -f '%M' -o "$dir/rss.txt" "$INSTALL" >"$dir/console.txt" </dev/null || code=$?
+  local end=$EPOCHREALTIME
+  if [[ $code != 0 ]]; then
+    echo "bench/install: the $backend run of $1 ended with code $code:" >&2
+    tail -n 5 "$dir/console.txt" >&2
+    exit 1
+  fi
+  local plain members
+  plain=$(du -sb --apparent-size "$dir/c/TARNIX/DATA" | cut -f1)
+  members=$(($(du -sb --apparent-size "$dir/c/TARNIX" | cut -f1) - plain))
+  [[ $plain == "$(cat "$dir/plain_bytes")" && $members -ge $(cat "$dir/member_bytes") ]] || {
+    echo "bench/install: the $backend run of $1 installed $plain plain bytes (of $(cat "$dir/plain_bytes"))" >&2
+    exit 1
+  }
+  local begun
+  begun=$(stat -c %.9Y "$dir/c/TARNIX/$SETTINGS_FILE")
+  echo "$(seconds_since "$start" "$end") $(seconds_since "$begun" "$end") $(tail -n 1 "$dir/rss.txt")"
 }
 
-mkdir -p "$WORK/large/cd" "$WORK/small/cd"
-make_cd "$WORK/large/cd" "$MIB"
-make_cd "$WORK/small/cd" $((MIB / 10))
+# run_reference: cp -r of the plain files and arctool extract of the archive; prints seconds.
+run_reference() {
+  rm -rf "$WORK/ref" && mkdir -p "$WORK/ref/DATA" "$WORK/ref/arc" && sync
+  local start=$EPOCHREALTIME
+  cp -r "$WORK/large/cd/DATA/." "$WORK/ref/DATA/"
+  "$ARCTOOL" extract "$WORK/large/cd/GAME.ARC" "$WORK/ref/arc" >/dev/null
+  seconds_since "$start"
+  echo
+}
+
+# stats FILE COLUMN: "median (min-max)" of a column of numbers.
+stats() {
+  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+          printf "%.3f (%.3f-%.3f)", m, v[1], v[NR] }'
+}
+median() { stats "$1" "$2" | cut -d' ' -f1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+for case in large small; do
+  mkdir -p "$WORK/$case/cd"
+  make_cd "$WORK/$case/cd" "$([[ $case == large ]] && echo "$MIB" || echo $((MIB / 10)))"
+  du -sb --apparent-size "$WORK/$case/cd/DATA" | cut -f1 >"$WORK/$case/plain_bytes"
+  du -sb --apparent-size "$WORK/$case/tree" | cut -f1 >"$WORK/$case/member_bytes"
+  rm -rf "$WORK/$case/tree"
+done
+# The same warm page cache for every run of both sides.
+cat "$WORK"/large/cd/DATA/* "$WORK"/large/cd/GAME.ARC "$WORK"/small/cd/DATA/* >/dev/null
 sync
 
-read -r t_install rss_large < <(run_install large headless)
-start=$(date +%s.%N)
-mkdir -p "$WORK/ref/DATA" "$WORK/ref/arc"
-cp -r "$WORK/large/cd/DATA/." "$WORK/ref/DATA/"
-"$ARCTOOL" extract "$WORK/large/cd/GAME.ARC" "$WORK/ref/arc" >/dev/null
-t_ref=$(echo "$(date +%s.%N) - $start" | bc)
-read -r _ rss_small < <(run_install small headless)
+: >"$WORK/install.txt"
+: >"$WORK/reference.txt"
+: >"$WORK/small.txt"
+for ((i = 1; i <= REPEAT; ++i)); do
+  if ((i % 2)); then
+    run_install large headless >>"$WORK/install.txt"
+    run_reference >>"$WORK/reference.txt"
+  else
+    run_reference >>"$WORK/reference.txt"
+    run_install large headless >>"$WORK/install.txt"
+  fi
+  run_install small headless >>"$WORK/small.txt"
+done
 
-echo "install headless:       ${t_install} s, reference (cp -r + arctool extract): ${t_ref} s"
-echo "time ratio:             $(echo "scale=3; $t_install / $t_ref" | bc) (goal <= 1.15)"
-echo "peak RSS large / small: ${rss_large} KiB / ${rss_small} KiB, ratio $(echo "scale=3; $rss_large / $rss_small" | bc) (goal within 10 %)"
-installed=$(du -sb --apparent-size "$WORK/large/c/TARNIX/DATA" | cut -f1)
-copied=$(du -sb --apparent-size "$WORK/ref/DATA" | cut -f1)
-[[ $installed == "$copied" ]] || { echo "bench/install: installed $installed plain bytes, expected $copied" >&2; exit 1; }
-# The window backend reads no input script, so its run needs a key press at the menu and at the
-# search question; it is measured only on request.
-if [[ ${BENCH_WINDOW:-0} == 1 ]] && command -v xvfb-run >/dev/null; then
-  read -r t_window _ < <(run_install large sdl)
-  echo "window under Xvfb:      ${t_window} s, ratio to headless $(echo "scale=3; $t_window / $t_install" | bc) (goal <= 1.10)"
-else
-  echo "window under Xvfb:      not measured (BENCH_WINDOW=1 asks for it)"
+t_install=$(median "$WORK/install.txt" 1)
+t_ref=$(median "$WORK/reference.txt" 1)
+rss_large=$(median "$WORK/install.txt" 3)
+rss_small=$(median "$WORK/small.txt" 3)
+echo "runs of each side:      $REPEAT; medians, lowest and highest run in brackets"
+echo "install headless:       $(stats "$WORK/install.txt" 1) s"
+echo "reference:              $(stats "$WORK/reference.txt" 1) s (cp -r + arctool extract)"
+echo "time ratio:             $(ratio "$t_install" "$t_ref") (goal <= 1.15)"
+echo "peak RSS large / small: ${rss_large%.*} KiB / ${rss_small%.*} KiB, ratio $(ratio "$rss_large" "$rss_small") (goal within 10 %)"
+
+if [[ ${BENCH_WINDOW:-1} == 0 ]]; then
+  echo "window under Xvfb:      not measured (BENCH_WINDOW=0)"
+  exit 0
 fi
+if ! command -v xvfb-run >/dev/null; then
+  echo "window under Xvfb:      not measured (no xvfb-run; Debian's xvfb has it)"
+  exit 0
+fi
+# One X server for all window runs; headless runs take turns with them under the same load.
+export WORK INSTALL SETTINGS_FILE REPEAT
+export -f run_install seconds_since
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -euo pipefail
+  : >"$WORK/window.txt"
+  : >"$WORK/headless.txt"
+  for ((i = 1; i <= REPEAT; ++i)); do
+    if ((i % 2)); then
+      run_install large sdl >>"$WORK/window.txt"
+      run_install large headless >>"$WORK/headless.txt"
+    else
+      run_install large headless >>"$WORK/headless.txt"
+      run_install large sdl >>"$WORK/window.txt"
+    fi
+  done'
+echo "installation, window:   $(stats "$WORK/window.txt" 2) s (whole process $(stats "$WORK/window.txt" 1) s)"
+echo "installation, headless: $(stats "$WORK/headless.txt" 2) s"
+echo "window / headless:      $(ratio "$(median "$WORK/window.txt" 2)" "$(median "$WORK/headless.txt" 2)") (goal <= 1.10)"
