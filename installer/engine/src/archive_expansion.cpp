@@ -79,10 +79,13 @@ int expandWithCallbacks(const archive::ChunkHeader& header, const uint8_t* in, u
 struct ArchiveMemberReader::Impl {
   Impl(int32_t handle, const ArchiveSlot& slot, const archive::ArchiveEntry& entry)
       : input(handle, slot.fileSize),
-        reader(input, std::string(slot.name.view()), entry, expandWithCallbacks, &expansion) {}
+        reader(input, std::string(slot.name.view()), entry, expandWithCallbacks, &expansion),
+        member(std::string(slot.name.view()) + ": member " + std::string(entry.name.view())) {}
   DosArchiveInput input;
   Expansion expansion;
   archive::MemberReader reader;
+  std::string member;    // archive and member, for messages
+  std::string crcFault;  // set once a chunk fails its CRC
 };
 
 ArchiveMemberReader::ArchiveMemberReader(int32_t handle, uint32_t entryIndex) {
@@ -96,7 +99,19 @@ ArchiveMemberReader::ArchiveMemberReader(int32_t handle, uint32_t entryIndex) {
 ArchiveMemberReader::~ArchiveMemberReader() = default;
 
 ArchiveMemberReader::Step ArchiveMemberReader::next() {
-  return impl_->reader.next();
+  if (!impl_->crcFault.empty()) return Step::kDamaged;
+  const Step step = impl_->reader.next();
+  if (step != Step::kChunk) return step;
+  // Most damage inside a DCL stream still decodes to the right length, only to other bytes;
+  // the chunk's CRC-32 is what tells. A tool that recorded no CRC leaves the field 0 (which is
+  // also the CRC of an empty chunk), so such archives are taken as they are.
+  const uint32_t recorded = impl_->reader.header().crc32;
+  if (recorded != 0 && archive::chunkCrc32({data(), size()}) != recorded) {
+    impl_->crcFault = impl_->member + ", chunk " + std::to_string(chunkNumber()) +
+                      ": the expanded bytes do not match the CRC-32 of the chunk header";
+    return Step::kDamaged;
+  }
+  return step;
 }
 const uint8_t* ArchiveMemberReader::data() const {
   return impl_->reader.data();
@@ -108,5 +123,5 @@ uint32_t ArchiveMemberReader::chunkNumber() const {
   return impl_->reader.chunkNumber();
 }
 const std::string& ArchiveMemberReader::error() const {
-  return impl_->reader.error();
+  return impl_->crcFault.empty() ? impl_->reader.error() : impl_->crcFault;
 }

@@ -17,7 +17,8 @@
 #include "screens/screen_routines.h"
 
 void UseInstallerArchiveStops() {
-  archiveSetStopHandler([](const char* message, int code) { StopInstaller(code, "%s", message); });
+  archiveSetStopHandler(
+      [](const char* message, int code) { StopInstaller(code, "%s\r\n", message); });
 }
 
 void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDirectory) {
