@@ -1,0 +1,5 @@
+#include "scriptcheck/cli.h"
+
+int main(int argc, char** argv) {
+  return scriptcheck::run(argc, argv);
+}
