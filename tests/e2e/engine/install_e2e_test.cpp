@@ -2,8 +2,6 @@
 // file lists, plain files and a data archive of its own.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -11,174 +9,14 @@
 
 #include "../../installer/engine/pif_table.h"
 #include "e2e_harness.h"
-
-extern char** environ;
+#include "engine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace engine_e2e;
 
-constexpr const char* kScript = R"(datafiles=INSTALL\
-palette  =TARNIX.PAL
-bitmap   =TARNIX.IMG
-Font     =1
-midx     =160
-midy     =100
-SpacingY =4
-Active   =2
-Install1 =5
-Install2 =6
-Passive  =3
-Warning  =4
-Text     =1
-Color    =6
-StartX   =59
-StartY   =128
-Length   =195
-Hight    =6
-NamePos  =149
-outp_file=TARNIX.CFG
-Seperator=61
-AddToInstallPath=
-AddToCDROMPath=\
-#set installpath=C:\TARNIX
-#set installtype=full
-#set sourcepath=
-#type full :Full :FULL.LST :3
-#type small :Small :SMALL.LST :1
-#text StartText
-72
-10
-TARNIX
-#endtext
-#menu main MainTopic
-Install^:BEGIN installtype installpath nosound done x x
-Quit at once^:QUIT_NOW
-#endmenu
-#text MainTopic
-62
-3
-Main menu
-#endtext
-#text InstallText
-40
-1
-Installing Tarnix, page one
-<NEXT>
-40
-1
-Installing Tarnix, page two
-<NEXT>
-40
-1
-Installing Tarnix, page three
-#endtext
-#text DOSText
-Thank you for installing Tarnix.
-Type TARNIX to play.
-#endtext
-#dialog quit
-92
-#C 001 Do you really want to quit?
-#B Yes 1
-#B No 0
-#enddialog
-#dialog error
-84
-#C 004 The game directory could not be created.
-#B OK 1
-#enddialog
-#dialog NotEnoughRoom_Txt
-84
-#C 004 There is not enough room on the drive.
-#B OK 1
-#enddialog
-#dialog scanningDialog1
-84
-#C 001 Look for Cold Meridian?
-#B No 0
-#B Yes 1
-#enddialog
-#dialog done
-84
-#C 001 Tarnix is installed.
-#B OK 1
-#enddialog
-)";
-
-struct PlainFile {
-  const char* name;  // on the CD
-  std::size_t size;
-};
-const PlainFile kPlainFiles[] = {
-    {"README.TXT", 1500},       {"DATA/EMPTY.DAT", 0},      {"DATA/SOUND.DAT", 40000},
-    {"DATA/LARGE.DAT", 600000}, {"DATA/BLOCK.DAT", 262144}, {"DATA/SECRET.DAT", 10},
-};
-
-std::string Bytes(std::size_t size, uint32_t seed) {
-  std::string out(size, '\0');
-  uint32_t s = seed * 2654435761u + 7;
-  for (std::size_t i = 0; i < size; ++i) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    out[i] = static_cast<char>((s % 4 == 0) ? 'a' + (i / 64) % 26 : s >> 16);
-  }
-  return out;
-}
-
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<std::string> store = args;
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class InstallE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_.useSampleCd();
-    m_.writeScript(kScript);
-    for (std::size_t i = 0; i < std::size(kPlainFiles); ++i) {
-      m_.writeFile(m_.cd() / kPlainFiles[i].name, Bytes(kPlainFiles[i].size, uint32_t(i + 1)));
-    }
-    m_.writeFile(m_.cd() / "INSTALL" / "FULL.LST",
-                 "~SAVE\r\n!SECRET.DAT\r\nREADME.TXT\r\nDATA\\*.DAT DATA\\\r\n"
-                 "#GAME.ARC *.* x\r\n#GAME.ARC MAPS\\*.*\r\n");
-    m_.writeFile(m_.cd() / "INSTALL" / "SMALL.LST", "README.TXT\r\n");
-    // The archive's tree: the root becomes directory ".", MAPS its own directory.
-    const fs::path tree = m_.root() / "tree";
-    members_ = {{"INTRO.TXT", Bytes(3000, 11)},
-                {"EXACT.BIN", Bytes(262144, 12)},
-                {"MAPS/LEVEL1.MAP", Bytes(300000, 13)},
-                {"MAPS/LEVEL2.MAP", Bytes(0, 14)}};
-    for (const auto& [name, bytes] : members_) m_.writeFile(tree / name, bytes);
-    const fs::path arctool = e2e::binaryDir() / "tools" / "arctool" / "arctool";
-    ASSERT_TRUE(fs::exists(arctool)) << arctool;
-    ASSERT_EQ(RunTool({arctool.string(), "create", tree.string(), (m_.cd() / "GAME.ARC").string()}),
-              0);
-    fs::create_directories(m_.c() / "WINDOWS" / "DESKTOP");
-    m_.setConfigExtra("[windows]\ndirectory = C:\\WINDOWS\n");
-  }
-
-  fs::path Installed(const std::string& name) const { return m_.c() / "TARNIX" / name; }
-
-  // Enter on the menu's first item, No to the search, then Enter now and then for the closing
-  // dialog; `during` goes in right after the search question.
-  static std::string Input(const std::string& during = "") {
-    std::string input = "wait 400\npress Enter\nwait 20\npress Enter\n" + during;
-    for (int i = 0; i < 60; ++i) input += "wait 25\npress Enter\n";
-    return input;
-  }
-
-  e2e::FixtureMachine m_;
-  std::vector<std::pair<std::string, std::string>> members_;
-};
+class InstallE2e : public EngineFixture {};
 
 TEST_F(InstallE2e, ACompleteInstallation) {
   const auto r = m_.run({}, Input("wait 2\nsnap progress\n"));
