@@ -469,7 +469,8 @@ TEST(CdImage, FontCoversEveryByteAndFitsTheLayout) {
   EXPECT_LE(f->height, 10);
   // Every line of the script that the installer draws centred must fit on the screen.
   for (const Section& s : sections(lines)) {
-    if (s.kind == "#menu") continue;
+    // DOSText goes to the 80-column text screen, not the picture.
+    if (s.kind == "#menu" || lower(s.name) == "dostext") continue;
     for (const std::string& l : s.body) EXPECT_LE(fonttool::textWidth(*f, l), 316) << l;
   }
 }
