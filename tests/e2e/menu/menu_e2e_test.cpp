@@ -18,6 +18,7 @@ using menu_e2e::kEmergency;
 using menu_e2e::kExhausted;
 using menu_e2e::kMagic;
 using menu_e2e::kMidX;
+using menu_e2e::kMidY;
 using menu_e2e::MenuLayout;
 using menu_e2e::MenuRun;
 using menu_e2e::PointerAt;
@@ -100,6 +101,9 @@ TEST_F(MenuE2e, ArrowKeysMoveTheSelectionAndThePointer) {
        MouseTo(kMidX, Main().rows[kQuitAtOnce] + 4) + MouseTo(300, 20) + "press Down\nwait 3\n",
        kQuitAtOnce},
       {"Up on the first item", MouseTo(300, 20) + "press Up\nwait 3\n", kOptions},
+      // Hovering selects, so the keys go on from the item under the mouse.
+      {"Down after hovering an item",
+       MouseTo(kMidX, Main().rows[kLeave] + 4) + "press Down\nwait 3\n", kLeaveSetting},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +279,15 @@ TEST_F(MenuE2e, AMisspeltCommandShowsItsLineWhileTheItemIsClicked) {
   ExpectEndedByEmergencyKeys(r);
   EXPECT_EQ(run.golden("held", "menu_no_function"), "");
   EXPECT_TRUE(SameFrame(run.capture("before"), run.capture("after")));
+}
+
+TEST_F(MenuE2e, AMenuWithoutItsEndLineHasNoItems) {
+  // Without "#endmenu" the item below the header is no item: neither the keys nor a click on
+  // where it would stand run it.
+  MenuRun run("#menu main\nQuit at once^:QUIT_NOW\n");
+  const auto r = run.run("press Down\nwait 3\npress Up\nwait 3\npress Enter\nwait 3\n" +
+                         MouseTo(kMidX, kMidY) + "click\nwait 3\n" + kEmergency);
+  ExpectEndedByEmergencyKeys(r);
 }
 
 TEST_F(MenuE2e, KeyboardAloneWithoutAMouse) {
