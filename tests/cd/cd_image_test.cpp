@@ -21,154 +21,14 @@
 #include "paltool/file_io.h"
 #include "paltool/palette.h"
 #include "paltool/png_io.h"
+#include "cd_support.h"
+#include "palette_design.h"
+#include "scene.h"
 #include "tool_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path imageRoot() { return CD_IMAGE_DIR; }
-fs::path artDir() { return CD_ART_DIR; }
-fs::path scriptSource() { return CD_SCRIPT; }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == lower(prefix);
-}
-
-// A DOS path of the CD (INSTALL\TARNIX.PAL) found the way the installer finds it: relative to
-// the CD's root, each name compared ignoring case.
-std::optional<fs::path> findOnCd(const std::string& dos_path) {
-  fs::path at = imageRoot();
-  std::string part;
-  std::vector<std::string> parts;
-  for (char c : dos_path + "\\") {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  for (const std::string& p : parts) {
-    std::optional<fs::path> next;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(at, ec)) {
-      if (lower(e.path().filename().string()) == lower(p)) next = e.path();
-    }
-    if (!next) return std::nullopt;
-    at = *next;
-  }
-  return at;
-}
-
-std::vector<std::string> scriptLines() {
-  const std::string text = tooltest::slurp(scriptSource());
-  if (text.empty()) ADD_FAILURE() << "cannot read " << scriptSource();
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-// The sections of the script: every line from a "#menu", "#dialog" or "#text" header up to
-// its closing line belongs to one.
-struct Section {
-  std::string kind, name, topic;
-  std::size_t header = 0;
-  std::vector<std::string> body;
-  bool closed = false;
-};
-
-std::vector<Section> sections(const std::vector<std::string>& lines) {
-  std::vector<Section> out;
-  const std::map<std::string, std::string> closers = {
-      {"#menu", "#endmenu"}, {"#dialog", "#enddialog"}, {"#text", "#endtext"}};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (const auto& [kind, closer] : closers) {
-      if (!startsWithNoCase(lines[i], kind + " ")) continue;
-      Section s;
-      s.kind = kind;
-      s.header = i;
-      std::string rest = lines[i].substr(kind.size() + 1);
-      const auto blank = rest.find(' ');
-      s.name = rest.substr(0, blank);
-      if (blank != std::string::npos) s.topic = rest.substr(blank + 1);
-      for (std::size_t j = i + 1; j < lines.size(); ++j) {
-        const bool end =
-            kind == "#text" ? startsWithNoCase(lines[j], closer) : lower(lines[j]) == closer;
-        if (end) {
-          s.closed = true;
-          i = j;
-          break;
-        }
-        s.body.push_back(lines[j]);
-      }
-      out.push_back(s);
-      break;
-    }
-  }
-  return out;
-}
-
-// The value of a setting as the installer reads it: the first line that starts with the key.
-std::optional<std::string> setting(const std::vector<std::string>& lines, const std::string& key,
-                                   std::size_t* row = nullptr) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (startsWithNoCase(lines[i], key)) {
-      if (row) *row = i;
-      return lines[i].substr(key.size());
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<int> number(const std::string& text);
-
-// The same for a setting the test relies on: a missing one is a failure, not a crash.
-std::string value(const std::vector<std::string>& lines, const std::string& key) {
-  const auto v = setting(lines, key);
-  if (!v) ADD_FAILURE() << "the script has no setting \"" << key << "\"";
-  return v.value_or("");
-}
-
-int numeric(const std::vector<std::string>& lines, const std::string& key) {
-  const auto n = number(value(lines, key));
-  if (!n) ADD_FAILURE() << "the setting \"" << key << "\" is not a number";
-  return n.value_or(0);
-}
-
-std::optional<int> number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  std::size_t used = 0;
-  try {
-    const int v = std::stoi(text, &used);
-    if (used != text.size()) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-const Section* find(const std::vector<Section>& all, const std::string& kind,
-                    const std::string& name) {
-  for (const Section& s : all) {
-    if (s.kind == kind && lower(s.name) == lower(name)) return &s;
-  }
-  return nullptr;
-}
+using namespace cdtest;
 
 enum class Kind { text, number, colour, file };
 struct Key {
@@ -533,6 +393,213 @@ TEST(CdImage, TheInstallerIsOnTheCd) {
   ASSERT_TRUE(exe.has_value());
   EXPECT_NE(fs::status(*exe).permissions() & fs::perms::owner_exec, fs::perms::none);
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cdtest;
+
+TEST(CdScript, TheScriptCheckerFindsNothingOnTheCd) {
+#ifndef SCRIPTCHECK_PATH
+  GTEST_SKIP() << "scriptcheck is not part of this build";
+#else
+  tooltest::ScratchDir dir("cd-scriptcheck");
+  const auto r = tooltest::run(
+      SCRIPTCHECK_PATH, {"--cd", imageRoot().string(), (imageRoot() / "INSTALL.SCR").string()},
+      dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("warning:"), std::string::npos) << r.out;
+#endif
+}
+
+TEST(CdScript, TheSampleCdUsesEveryCommandAndBeginWithAllItsArguments) {
+  std::set<std::string> used;
+  for (const Section& s : sections(scriptLines())) {
+    if (s.kind != "#menu") continue;
+    for (const std::string& item : s.body) {
+      std::istringstream in(item.substr(item.find(':') + 1));
+      std::vector<std::string> w;
+      for (std::string x; in >> x;) w.push_back(x);
+      if (w.empty()) continue;
+      used.insert(w[0]);
+      if (w[0] == "BEGIN") {
+        ASSERT_EQ(w.size(), 7u) << item;
+        EXPECT_NE(lower(w[3]), "nosound") << "the set-up program is asked for";
+        EXPECT_GT(w[4].size(), 1u) << "a final dialog";
+      }
+    }
+  }
+  EXPECT_EQ(used, (std::set<std::string>{"BEGIN", "MENU", "RETURN", "SET", "SET_RETURN", "EXEC",
+                                         "VIEW", "INSTALLPATH", "GUARDON", "GUARDOFF", "QUIT",
+                                         "QUIT_NOW"}));
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool meets(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+}
+
+// Text as GetName shows it: {name} replaced by the variable's value, or by the title of the
+// install type it names.
+std::string substituted(const std::vector<std::string>& lines, std::string text) {
+  std::map<std::string, std::string> values, titles;
+  for (const std::string& l : lines) {
+    if (startsWithNoCase(l, "#set ") && l.find('=') != std::string::npos) {
+      const auto eq = l.find('=');
+      values[lower(l.substr(5, eq - 5))] = l.substr(eq + 1);
+    } else if (startsWithNoCase(l, "#type ")) {
+      std::istringstream f(l.substr(6));
+      std::string name, title;
+      f >> name >> title;
+      if (title.size() > 1) titles[lower(name)] = title.substr(1);
+    }
+  }
+  for (std::size_t open; (open = text.find('{')) != std::string::npos;) {
+    const auto close = text.find('}', open);
+    if (close == std::string::npos) break;
+    const std::string v = values[lower(text.substr(open + 1, close - open - 1))];
+    text.replace(open, close - open + 1, titles.count(lower(v)) ? titles[lower(v)] : v);
+  }
+  return text;
+}
+
+// Every text the installer draws over the background keeps clear of the title, the planet and
+// the lighthouse, and stays on the screen.
+TEST(CdImage, TextsKeepClearOfTheTitleThePlanetAndTheTower) {
+  const auto lines = scriptLines();
+  const std::string data = value(lines, "datafiles=");
+  char font_name[16];
+  std::snprintf(font_name, sizeof font_name, "font%04d.fnt", numeric(lines, "Font     ="));
+  auto font = fonttool::loadFnt(findOnCd(data + font_name).value_or("").string());
+  ASSERT_TRUE(font.ok());
+  auto bg = imgtool::loadImg(findOnCd(data + value(lines, "bitmap   =")).value_or("").string());
+  ASSERT_TRUE(bg.ok());
+  const int fh = font->height;
+  const int midx = numeric(lines, "midx     ="), midy = numeric(lines, "midy     =");
+  auto width = [&](const std::string& t) { return fonttool::textWidth(*font, t); };
+
+  // The art's own colours tell where the planet and the title are.
+  auto bounds = [&](int first, int last, int max_y) {
+    Box b{bg->width, bg->height, 0, 0};
+    for (int y = 0; y < std::min(max_y, bg->height); ++y) {
+      for (int x = 0; x < bg->width; ++x) {
+        const int c = bg->at(x, y);
+        if (c < first || c > last) continue;
+        b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1),
+             std::max(b.bottom, y + 1)};
+      }
+    }
+    return b;
+  };
+  const art::SceneLayout layout = art::backgroundLayout();
+  const Box planet = bounds(art::kPlanet.first, art::kPlanet.first + art::kPlanet.count - 1, 200);
+  const Box title = bounds(art::kMetal.first, art::kShadow.first + art::kShadow.count - 1, 80);
+  const Box tower{static_cast<int>(layout.tower_x) - 8, static_cast<int>(layout.tower_top) - 6,
+                  static_cast<int>(layout.tower_x) + 9, static_cast<int>(layout.water)};
+  ASSERT_LT(planet.left, planet.right);
+  ASSERT_LT(title.left, title.right);
+
+  std::vector<std::pair<std::string, Box>> texts;
+  auto centred = [&](const std::string& what, int y, const std::string& text) {
+    const int w = width(text);
+    texts.push_back({what + ": " + text, Box{midx - w / 2, y, midx - w / 2 + w, y + fh}});
+  };
+  auto topic = [&](const Section& s) {
+    // Pages: y, colour, lines; "<NEXT>" starts the next page.
+    std::size_t i = 0;
+    while (i + 1 < s.body.size()) {
+      int y = number(s.body[i]).value_or(0);
+      for (i += 2; i < s.body.size() && !startsWithNoCase(s.body[i], "<NEXT>"); ++i) {
+        centred("text " + s.name, y, substituted(lines, s.body[i]) + "\n");
+        y += fh + 1;
+      }
+      ++i;
+    }
+  };
+  const int step = numeric(lines, "SpacingY =") + fh - 1;
+  const auto all = sections(lines);
+  for (const Section& s : all) {
+    if (s.kind == "#menu") {
+      const int n = static_cast<int>(s.body.size());
+      const int y0 = midy - ((n - 1) * step + fh) / 2;
+      for (int i = 0; i < n; ++i) {
+        centred("menu " + s.name, y0 + i * step,
+                substituted(lines, s.body[i].substr(0, s.body[i].find('^'))));
+      }
+      if (const Section* t = s.topic.empty() ? nullptr : find(all, "#text", s.topic)) topic(*t);
+    } else if (s.kind == "#text" && lower(s.name) != "dostext" && lower(s.name) != "starttext") {
+      topic(s);
+    } else if (s.kind == "#dialog" && !s.body.empty()) {
+      const int top = number(s.body[0]).value_or(0);
+      std::vector<std::string> buttons;
+      for (const std::string& l : s.body)
+        if (startsWithNoCase(l, "#B")) buttons.push_back(l.substr(3, l.find(' ', 3) - 3));
+      int y = buttons.empty() ? top : top + 2 - fh;
+      for (std::size_t i = 1; i < s.body.size(); ++i) {
+        const std::string& l = s.body[i];
+        if (startsWithNoCase(l, "#B")) continue;
+        centred("dialog " + s.name, y,
+                startsWithNoCase(l, "#C") ? l.substr(std::min<std::size_t>(7, l.size()))
+                                          : substituted(lines, l) + "\n");
+        y += fh + 2;
+      }
+      const int button_step = 2 * midx / static_cast<int>(buttons.size() + 1);
+      for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const int x = static_cast<int>(i + 1) * button_step - width(buttons[i]) / 2;
+        texts.push_back({"dialog " + s.name + " button " + buttons[i],
+                         Box{x, y, x + width(buttons[i]), y + fh}});
+      }
+    }
+  }
+  // The install-path screen, filled with the longest values it can show.
+  auto format = [&](const std::string& key, const std::string& arg1, const std::string& arg2) {
+    std::string f = value(lines, key);
+    for (const std::string& arg : {arg1, arg2}) {
+      const auto at = f.find('%');
+      if (at != std::string::npos) f.replace(at, 2, arg);
+    }
+    return f;
+  };
+  centred("Line1", 56, format("Line1=", "Complete", ""));
+  centred("Line2", 56 + fh + 3, format("Line2=", "2MB", ""));
+  centred("Line3", 56 + fh + 15, format("Line3=", "C", "2.047"));
+  centred("Line4", 56 + 3 * fh + 12, format("Line4=", "", ""));
+  centred("Line6", 56 + 4 * fh + 15, format("Line6=", "", ""));
+  centred("Line5", 56 + 6 * fh + 12, format("Line5=", "", ""));
+  const int path_x = numeric(lines, "PathX    ="), path_y = numeric(lines, "PathY    =");
+  texts.push_back({"the edited path",
+                   Box{path_x, path_y, path_x + numeric(lines, "maxpixels=") + 8, path_y + fh}});
+  // The viewer's box and its buttons.
+  const int box_top = numeric(lines, "BoxYStart=") + 13;
+  const int rows = (numeric(lines, "BoxYEnd  =") - numeric(lines, "BoxYStart=")) / fh;
+  texts.push_back({"the viewer's box", Box{numeric(lines, "BoxXStart="), box_top,
+                                           numeric(lines, "BoxXEnd  ="), box_top + rows * fh}});
+  const std::pair<const char*, const char*> viewer_buttons[] = {
+      {"DownXPos =", "LineDown"}, {"UpXPos   =", "LineUp"}, {"ExitX    =", "EXIT"}};
+  for (const auto& [key, label] : viewer_buttons) {
+    const std::string y_key = std::string(key).replace(std::string(key).find('X'), 1, "Y");
+    const int x = numeric(lines, key), y = numeric(lines, y_key);
+    texts.push_back({label, Box{x, y, x + width(label), y + fh}});
+  }
+
+  const Box screen{0, 0, bg->width, bg->height};
+  ASSERT_GT(texts.size(), 50u);
+  for (const auto& [what, box] : texts) {
+    EXPECT_FALSE(box.meets(title)) << what << " " << box << " meets the title " << title;
+    EXPECT_FALSE(box.meets(planet)) << what << " " << box << " meets the planet " << planet;
+    EXPECT_FALSE(box.meets(tower)) << what << " " << box << " meets the tower " << tower;
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= screen.right &&
+                box.bottom <= screen.bottom)
+        << what << " " << box << " leaves the screen";
+  }
 }
 
 }  // namespace
