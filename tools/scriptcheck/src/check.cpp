@@ -1371,6 +1371,7 @@ class Checker {
 
 void checkScript(const std::vector<std::string>& rows, const std::string& file, const CdFiles* cd,
                  Findings& findings) {
+  findings.noteFile(file);
   Checker(rows, file, cd, findings).run();
 }
 

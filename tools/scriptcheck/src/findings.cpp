@@ -17,12 +17,17 @@ void Findings::warning(const std::string& file, int line, std::string message) {
 }
 
 void Findings::add(Finding finding) {
+  noteFile(finding.file);
   findings_.push_back(std::move(finding));
+}
+
+void Findings::noteFile(const std::string& file) {
+  if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
 }
 
 std::vector<Finding> Findings::sorted() const {
   std::map<std::string, int> fileOrder;
-  for (const Finding& f : findings_) fileOrder.emplace(f.file, static_cast<int>(fileOrder.size()));
+  for (const std::string& f : files_) fileOrder.emplace(f, static_cast<int>(fileOrder.size()));
   std::vector<Finding> out;
   std::set<std::tuple<std::string, int, Severity, std::string>> seen;
   for (const Finding& f : findings_) {

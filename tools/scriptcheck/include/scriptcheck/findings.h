@@ -22,6 +22,9 @@ class Findings {
   void error(const std::string& file, int line, std::string message);
   void warning(const std::string& file, int line, std::string message);
   void add(Finding finding);
+  // Gives a file its place in the order before it has a finding, so that the script's own
+  // findings come before those of the files it names.
+  void noteFile(const std::string& file);
 
   const std::vector<Finding>& all() const { return findings_; }
   // Files in the order they were first named, lines in order within a file, each finding once:
@@ -32,6 +35,7 @@ class Findings {
 
  private:
   std::vector<Finding> findings_;
+  std::vector<std::string> files_;
 };
 
 // "FILE:LINE: error: message", or "FILE: error: message" for the whole file.

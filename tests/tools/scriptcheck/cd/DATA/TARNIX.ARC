@@ -1,0 +1,1 @@
+A stand-in: the checker only looks for this file.
