@@ -45,15 +45,13 @@ constexpr const char* kMenus =
 enum MainItem { kOptions, kChooseThree, kMisspelt, kLeave, kLeaveSetting, kQuit, kQuitAtOnce };
 enum OptionsItem { kBack, kChooseOne, kChooseTwoAndGoBack };
 
-const MenuLayout& Main() {
-  static const MenuLayout layout({"Options (none)", "Choose three", "Misspelt command", "Leave",
-                                  "Leave setting", "Quit", "Quit at once"});
-  return layout;
+MenuLayout Main() {
+  return MenuLayout({"Options (none)", "Choose three", "Misspelt command", "Leave", "Leave setting",
+                     "Quit", "Quit at once"});
 }
 
-const MenuLayout& Options() {
-  static const MenuLayout layout({"Back", "Choose one", "Choose two and go back"});
-  return layout;
+MenuLayout Options() {
+  return MenuLayout({"Back", "Choose one", "Choose two and go back"});
 }
 
 std::string MouseTo(int x, int y) {

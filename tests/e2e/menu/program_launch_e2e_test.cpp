@@ -38,10 +38,9 @@ std::string Menus(const std::string& tools) {
 
 enum Item { kRecorderItem, kMissing, kBroken, kReadMe };
 
-const MenuLayout& Main() {
-  static const MenuLayout layout(
+MenuLayout Main() {
+  return MenuLayout(
       {"Run the recorder", "Run a missing program", "Run a file that is no program", "Read me"});
-  return layout;
 }
 
 // Writes its working directory, its argument count and its environment next to itself; its
