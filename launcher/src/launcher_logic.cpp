@@ -1,6 +1,8 @@
 #include "launcher/launcher_logic.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "launcher/ids.h"
 #include "launcher/pif.h"
@@ -144,21 +146,25 @@ void LauncherLogic::OnUninstall() {
       Answer::kYes) {
     return;
   }
-  if (!gameDirectory_.empty() && !NamesDriveRoot(gameDirectory_)) {
+  if (!gameDirectory_.empty()) {
     const std::string game = current_.resolve(gameDirectory_);
     const auto host = platform_.hostPath(game);
-    // A directory that is gone already leaves nothing to do; a root spelt another way is
-    // still a root.
-    if (host && platform_.entryInfo(*host) && !ResolvesToDriveRoot(platform_, game)) {
+    std::optional<std::string> why;
+    // A root is never the game's own directory, however it is spelt ("C:", "C:\GAME\..", "..");
+    // the user is told, as for the other directories that stay. A directory that is gone
+    // already leaves nothing to do.
+    if (NamesDriveRoot(gameDirectory_) || ResolvesToDriveRoot(platform_, game)) {
+      why = "it is the root of drive " + game.substr(0, 2);
+    } else if (host && platform_.entryInfo(*host)) {
       const std::string windows =
           windowsDirectory_.empty() ? std::string() : current_.resolve(windowsDirectory_);
-      if (const auto why = ReasonToKeep(platform_, game, windows)) {
-        platform_.messageBox("The directory " + std::string(gameDirectory_.view()) + " was kept: " +
-                                 *why + ".\nOnly the record of the installation was removed.",
-                             kUninstallCaption, MessageKind::kWarning);
-      } else {
-        DeleteTree(platform_, *host);
-      }
+      why = ReasonToKeep(platform_, game, windows);
+      if (!why) DeleteTree(platform_, *host);
+    }
+    if (why) {
+      platform_.messageBox("The directory " + std::string(gameDirectory_.view()) + " was kept: " +
+                               *why + ".\nOnly the record of the installation was removed.",
+                           kUninstallCaption, MessageKind::kWarning);
     }
   }
   if (const auto location = platform_.hostPath(current_.resolve(LocationFilePath()))) {

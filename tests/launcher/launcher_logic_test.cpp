@@ -453,7 +453,8 @@ TEST_F(UninstallTest, RootsAndEmptyDirectoriesDeleteNothing) {
     const auto before = p.nodes.size();
     logic.OnUninstall();
     EXPECT_EQ(p.nodes.size(), before - 1);  // the location file alone went
-    EXPECT_EQ(p.messages.size(), 1u);       // the question; the roots are kept silently
+    // The question, and for a root the message that it was kept.
+    EXPECT_EQ(p.messages.size(), *c.location ? 2u : 1u);
     ExpectNotInstalledState(logic);
   }
 }
