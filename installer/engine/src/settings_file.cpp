@@ -51,6 +51,27 @@ void WriteOneSettingsFile(const char* path, const std::string& content) {
   }
 }
 
+// A drive-path value read back from the settings file, which anyone can edit, decides where the
+// next installation writes (its files, its settings files, the location file the launcher's
+// uninstall goes by). One that leads out of the directory it seems to name, or a whole drive,
+// is refused; the source directory may be the CD's root, which is where it usually is.
+void RefuseHostileValue(const Variable& v) {
+  std::string_view value = v.value.view();
+  if (value.size() < 2 || value[1] != ':') return;
+  std::string_view below = value.substr(2);
+  while (!below.empty() && (below.front() == '\\' || below.front() == '/')) below.remove_prefix(1);
+  const char* problem = nullptr;
+  if (LeavesDestination(below)) {
+    problem = "which leads out of the directory it names";
+  } else if (below.empty() && !EqualsIgnoreCase(v.name.c_str(), "sourcepath")) {
+    problem = "which is the root of a drive";
+  }
+  if (problem == nullptr) return;
+  const std::string name(v.name.view()), text(value);
+  StopInstaller(255, "\n\aERROR: The settings file %s gives %s the value %s, %s.\n",
+                settingsFileName.c_str(), name.c_str(), text.c_str(), problem);
+}
+
 }  // namespace
 
 bool ParseSettingsLine(const char* line, char separator, std::string_view& name,
@@ -83,6 +104,7 @@ void ReadSettingsFile() {
     if (!v) continue;
     v->value.assign(value);
     if (EqualsIgnoreCase(nameText.c_str(), "installpath")) CutEnd(*v, installCut);
+    RefuseHostileValue(*v);
   }
   file.close();
 
