@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "demos.h"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  cdgen tree DIR      the files of the data archive (TILES.GFX, MAPS\\LEVEL*.MAP) into DIR\n"
     "  --help, --version";
 
+constexpr uint8_t kNothing = 0;
+
 int writeAll(const fs::path& dir, const std::vector<cdgen::DataFile>& files) {
   for (const cdgen::DataFile& f : files) {
     const fs::path path = dir / f.name;
@@ -43,7 +46,11 @@ int writeAll(const fs::path& dir, const std::vector<cdgen::DataFile>& files) {
       return paltool::report(kTool, "cannot make " + path.parent_path().string() + ": " + ec.message(),
                              paltool::kExitFailed);
     }
-    auto saved = paltool::writeFileAtomic(path.string(), f.bytes);
+    // An empty file still gets a real buffer: the writer hands its pointer to fwrite, which
+    // must not see a null one even for no bytes.
+    const std::span<const uint8_t> bytes =
+        f.bytes.empty() ? std::span<const uint8_t>(&kNothing, 0) : std::span<const uint8_t>(f.bytes);
+    auto saved = paltool::writeFileAtomic(path.string(), bytes);
     if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
   }
   return paltool::kExitOk;
