@@ -183,6 +183,9 @@ Command RunCommand(const ItemCommand& c) {
     if (dosFileMissing(path.c_str())) {
       SubScreen([] { ShowInformationDialog(); });
     } else {
+      // The keyboard handler is away while the program runs: a key still held from the click
+      // would otherwise be released unseen and seem held for ever afterwards.
+      WaitForRelease();
       LaunchProgram(path.c_str());
       DrawBackground();
       WaitForRelease();

@@ -57,8 +57,10 @@ base::Status writeFileAtomic(const std::string& path, std::span<const uint8_t> b
     if (!f && errno != EEXIST) break;
   }
   if (!f) return base::Error{"cannot write " + path + ": " + systemError()};
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
-                       std::fflush(f.get()) == 0;
+  // An empty file writes nothing: fwrite must not be handed the null data of an empty span.
+  const bool written =
+      (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size()) &&
+      std::fflush(f.get()) == 0;
   const std::string writeError = written ? std::string() : systemError();
   const bool closed = std::fclose(f.release()) == 0;
   if (!written || !closed) {
