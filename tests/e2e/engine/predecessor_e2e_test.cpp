@@ -42,6 +42,12 @@ TEST(PredecessorE2e, TheSearchFindsThePlantedGameOnlyWhereItMayLook) {
        {"c/A/B/note.txt", "c/Z/COLDMER/merid.exe", "c/Z/COLDMER/gamedata/mtmtmaps.arc"},
        {{"c/A/UP", ".."}, {"c/A/B/ROOT", "../.."}, {"c/Z/COLDMER/gamedata/BACK", "../.."}},
        "C:\\Z\\COLDMER"},
+      // Once found, the walk still looks at the top of the directories left at each level.
+      {"a later find at a higher level",
+       {"c/A/COLDMER/merid.exe", "c/A/COLDMER/gamedata/mtmtmaps.arc", "c/B/merid.exe",
+        "c/B/gamedata/mtmtmaps.arc", "c/C/DEEPER/merid.exe", "c/C/DEEPER/gamedata/mtmtmaps.arc"},
+       {},
+       "C:\\B"},
       {"only on the CD, which is no local disk",
        {"cd/COLDMER/merid.exe", "cd/COLDMER/gamedata/mtmtmaps.arc"},
        {},
