@@ -27,7 +27,9 @@ class Riff {
     base::writeLe16(b, v);
     bytes_.insert(bytes_.end(), b, b + 2);
   }
-  void raw(const std::vector<uint8_t>& data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+  void raw(const std::vector<uint8_t>& data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
 
   // Starts a chunk ("RIFF" and "LIST" take a form type after the size); returns the place of
   // the size field for `close`.
@@ -78,7 +80,7 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   const std::size_t hdrl = r.open("LIST", "hdrl");
 
   const std::size_t avih = r.open("avih");
-  r.u32(1000000 / fps);     // microseconds a frame
+  r.u32(1000000 / fps);      // microseconds a frame
   r.u32(frame_bytes * fps);  // bytes a second
   r.u32(0);                  // padding granularity
   r.u32(kAvifHasIndex);

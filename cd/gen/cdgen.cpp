@@ -43,13 +43,14 @@ int writeAll(const fs::path& dir, const std::vector<cdgen::DataFile>& files) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-      return paltool::report(kTool, "cannot make " + path.parent_path().string() + ": " + ec.message(),
+      return paltool::report(kTool,
+                             "cannot make " + path.parent_path().string() + ": " + ec.message(),
                              paltool::kExitFailed);
     }
     // An empty file still gets a real buffer: the writer hands its pointer to fwrite, which
     // must not see a null one even for no bytes.
-    const std::span<const uint8_t> bytes =
-        f.bytes.empty() ? std::span<const uint8_t>(&kNothing, 0) : std::span<const uint8_t>(f.bytes);
+    const std::span<const uint8_t> bytes = f.bytes.empty() ? std::span<const uint8_t>(&kNothing, 0)
+                                                           : std::span<const uint8_t>(f.bytes);
     auto saved = paltool::writeFileAtomic(path.string(), bytes);
     if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
   }
@@ -103,21 +104,25 @@ int main(int argc, char** argv) {
       return paltool::report(kTool, "pif needs OUT, --program, --directory and --icon",
                              paltool::kExitUsage);
     }
-    auto pif = cdgen::makePif({args->value("program"), args->value("directory"), args->value("icon")});
-    if (!pif) return paltool::report(kTool, pos[1] + ": " + pif.error().message, paltool::kExitFailed);
+    auto pif =
+        cdgen::makePif({args->value("program"), args->value("directory"), args->value("icon")});
+    if (!pif)
+      return paltool::report(kTool, pos[1] + ": " + pif.error().message, paltool::kExitFailed);
     auto saved = paltool::writeFileAtomic(pos[1], *pif);
     if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
     return paltool::kExitOk;
   }
   if (verb == "demo") {
-    if (pos.size() != 3) return paltool::report(kTool, "demo needs NAME and OUT", paltool::kExitUsage);
+    if (pos.size() != 3)
+      return paltool::report(kTool, "demo needs NAME and OUT", paltool::kExitUsage);
     auto video = cdgen::makeDemo(pos[1]);
     if (!video) {
       return paltool::report(kTool, "no demo is called \"" + pos[1] + "\" (brindl, tarnix, qorn)",
                              paltool::kExitUsage);
     }
     auto avi = cdgen::encodeAvi(*video);
-    if (!avi) return paltool::report(kTool, pos[2] + ": " + avi.error().message, paltool::kExitFailed);
+    if (!avi)
+      return paltool::report(kTool, pos[2] + ": " + avi.error().message, paltool::kExitFailed);
     auto saved = paltool::writeFileAtomic(pos[2], *avi);
     if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
     if (args->has("preview")) {

@@ -22,7 +22,8 @@ VideoColour mix(VideoColour a, VideoColour b, double t) {
 
 // Fills palette entries [first, first + count) with a ramp from `a` to `b`.
 void ramp(Video& v, int first, int count, VideoColour a, VideoColour b) {
-  for (int i = 0; i < count; ++i) v.palette[first + i] = mix(a, b, count > 1 ? double(i) / (count - 1) : 0);
+  for (int i = 0; i < count; ++i)
+    v.palette[first + i] = mix(a, b, count > 1 ? double(i) / (count - 1) : 0);
 }
 
 // Tarnix: the installer's own night scene at video size, the planet drifting across the sky.
@@ -64,12 +65,12 @@ Video brindl() {
   v.width = kDemoWidth;
   v.height = kDemoHeight;
   v.framesPerSecond = 4;
-  ramp(v, 0, 64, {40, 52, 96}, {250, 200, 150});    // sky, top to horizon
-  ramp(v, 64, 32, {255, 236, 170}, {255, 255, 235});  // sun
-  ramp(v, 96, 32, {20, 40, 28}, {90, 120, 70});      // marsh, far to near
-  ramp(v, 128, 32, {30, 60, 90}, {150, 170, 190});    // water
-  ramp(v, 160, 16, {12, 22, 10}, {40, 70, 30});      // reeds
-  ramp(v, 176, 32, {200, 200, 210}, {255, 255, 255}); // mist
+  ramp(v, 0, 64, {40, 52, 96}, {250, 200, 150});       // sky, top to horizon
+  ramp(v, 64, 32, {255, 236, 170}, {255, 255, 235});   // sun
+  ramp(v, 96, 32, {20, 40, 28}, {90, 120, 70});        // marsh, far to near
+  ramp(v, 128, 32, {30, 60, 90}, {150, 170, 190});     // water
+  ramp(v, 160, 16, {12, 22, 10}, {40, 70, 30});        // reeds
+  ramp(v, 176, 32, {200, 200, 210}, {255, 255, 255});  // mist
   constexpr int kFrames = 10;
   constexpr int kHorizon = 72;
   for (int f = 0; f < kFrames; ++f) {
@@ -109,14 +110,16 @@ Video brindl() {
       for (int t = 0; t < height; ++t) {
         const int y = kDemoHeight - 1 - t;
         const int x = base + static_cast<int>(std::sin((t + r) * 0.15) * 2);
-        if (x >= 0 && x < kDemoWidth) px[y * kDemoWidth + x] = static_cast<uint8_t>(160 + (t * 15) / height);
+        if (x >= 0 && x < kDemoWidth)
+          px[y * kDemoWidth + x] = static_cast<uint8_t>(160 + (t * 15) / height);
       }
     }
     // A band of mist over the horizon.
     for (int y = kHorizon - 4; y < kHorizon + 6; ++y) {
       for (int x = 0; x < kDemoWidth; ++x) {
         const double m = std::sin((x + f * 6) * 0.07) + std::sin((x - f * 3) * 0.031 + y);
-        if (m > 1.1) px[y * kDemoWidth + x] = static_cast<uint8_t>(176 + std::min(31.0, (m - 1.1) * 40));
+        if (m > 1.1)
+          px[y * kDemoWidth + x] = static_cast<uint8_t>(176 + std::min(31.0, (m - 1.1) * 40));
       }
     }
     v.frames.push_back(std::move(px));

@@ -39,9 +39,15 @@ std::vector<uint8_t> soundEffects(std::size_t bytes) {
       const double fade = 1.0 - double(i) / length;
       double v = 0;
       switch (effect % 3) {
-        case 0: v = std::sin(2 * kPi * t * (1800 - 1400 * t * 4)) * fade; break;
-        case 1: v = (std::fmod(t * (440 + effect * 20), 1.0) < 0.5 ? 0.6 : -0.6) * fade; break;
-        default: v = ((noise.next() >> 24) / 128.0 - 1) * fade * fade; break;
+        case 0:
+          v = std::sin(2 * kPi * t * (1800 - 1400 * t * 4)) * fade;
+          break;
+        case 1:
+          v = (std::fmod(t * (440 + effect * 20), 1.0) < 0.5 ? 0.6 : -0.6) * fade;
+          break;
+        default:
+          v = ((noise.next() >> 24) / 128.0 - 1) * fade * fade;
+          break;
       }
       out.push_back(sample(v));
     }
@@ -85,9 +91,15 @@ std::vector<uint8_t> tiles() {
             c = mortar ? 16 : 32 + shade / 4;
             break;
           }
-          case 1: c = 64 + static_cast<int>(noise.next() % 8) + shade / 8; break;  // grass
-          case 2: c = 96 + static_cast<int>(4 * std::sin((x + shade) * 0.4) + 4 * std::sin(y * 0.3)) + 8; break;
-          default: c = 160 + ((x / 4 + y / 4 + shade) % 3) * 4; break;  // stone
+          case 1:
+            c = 64 + static_cast<int>(noise.next() % 8) + shade / 8;
+            break;  // grass
+          case 2:
+            c = 96 + static_cast<int>(4 * std::sin((x + shade) * 0.4) + 4 * std::sin(y * 0.3)) + 8;
+            break;
+          default:
+            c = 160 + ((x / 4 + y / 4 + shade) % 3) * 4;
+            break;  // stone
         }
         out[static_cast<std::size_t>(tile) * 1024 + y * 32 + x] = static_cast<uint8_t>(c);
       }
@@ -110,8 +122,10 @@ std::vector<uint8_t> level(int number) {
         c = '#';
       } else {
         const int r = static_cast<int>(noise.next() % 100);
-        if (r < 2 + number) c = '$';
-        else if (r < 4 + number) c = 'm';
+        if (r < 2 + number)
+          c = '$';
+        else if (r < 4 + number)
+          c = 'm';
       }
       if (x == 1 && y == 1) c = 'S';
       if (x == kWidth - 2 && y == kHeight - 2) c = 'E';
@@ -130,7 +144,8 @@ std::vector<DataFile> plainDataFiles() {
 
 std::vector<DataFile> archiveTreeFiles() {
   std::vector<DataFile> files = {{"TILES.GFX", tiles()}};
-  for (int n = 1; n <= 4; ++n) files.push_back({"MAPS/LEVEL" + std::to_string(n) + ".MAP", level(n)});
+  for (int n = 1; n <= 4; ++n)
+    files.push_back({"MAPS/LEVEL" + std::to_string(n) + ".MAP", level(n)});
   return files;
 }
 

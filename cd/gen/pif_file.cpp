@@ -59,9 +59,9 @@ std::vector<uint8_t> templateImage() {
   const struct {
     std::size_t offset;
     uint16_t value;
-  } vmmWords[] = {{0x2C5, 0x0022}, {0x2D1, 25}, {0x2D3, 0x0101}, {0x2DF, 1},  {0x2E3, 5},
+  } vmmWords[] = {{0x2C5, 0x0022}, {0x2D1, 25}, {0x2D3, 0x0101}, {0x2DF, 1},    {0x2E3, 5},
                   {0x2E5, 25},     {0x2E7, 3},  {0x2E9, 200},    {0x2EB, 1000}, {0x2ED, 2},
-                  {0x2EF, 10},     {0x2F1, 1},  {0x2F9, 28},     {0x347, 3},  {0x357, 22}};
+                  {0x2EF, 10},     {0x2F1, 1},  {0x2F9, 28},     {0x347, 3},    {0x357, 22}};
   for (const auto& w : vmmWords) word(w.offset, w.value);
   text(0x305, "Terminal");
   text(0x325, "Courier New");
@@ -74,7 +74,9 @@ std::vector<uint8_t> templateImage() {
 base::Expected<std::vector<uint8_t>> makePif(const PifFields& fields) {
   std::vector<uint8_t> image = templateImage();
   const std::pair<const Field*, const std::string*> filled[] = {
-      {&kProgram, &fields.program}, {&kStartDirectory, &fields.startDirectory}, {&kIcon, &fields.icon}};
+      {&kProgram, &fields.program},
+      {&kStartDirectory, &fields.startDirectory},
+      {&kIcon, &fields.icon}};
   for (const auto& [field, value] : filled) {
     if (value->size() >= field->bytes) {
       return base::Error{"the " + std::string(field->name) + " \"" + *value + "\" has " +

@@ -161,8 +161,9 @@ TEST(CdFiles, TypeSizesCoverWhatTheirListsMeasure) {
   std::set<int> sizes;
   for (const InstallType& t : installTypes()) {
     SCOPED_TRACE(t.name);
-    const auto r = tooltest::run("env", {"TARNIX_PC=headless", "TARNIX_CONFIG=" + config.string(),
-                                         INSTALL_PATH, value(scriptLines(), "datafiles=") + t.list},
+    const auto r = tooltest::run("env",
+                                 {"TARNIX_PC=headless", "TARNIX_CONFIG=" + config.string(),
+                                  INSTALL_PATH, value(scriptLines(), "datafiles=") + t.list},
                                  dir.path());
     ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
     const std::string lead = "Size of this install (allocation size 24575) -> ";
@@ -232,7 +233,8 @@ TEST(CdFiles, PifsStartTheirProgramsAndKeepTheInstallersTemplate) {
     // Apart from the three paths every byte is the one the installer writes for the game.
     auto inField = [](std::size_t at) {
       return (at >= kPifProgramOffset && at < kPifProgramOffset + kPifProgramField) ||
-             (at >= kPifStartDirectoryOffset && at < kPifStartDirectoryOffset + kPifStartDirectoryField) ||
+             (at >= kPifStartDirectoryOffset &&
+              at < kPifStartDirectoryOffset + kPifStartDirectoryField) ||
              (at >= kPifIconOffset && at < kPifIconOffset + kPifIconField);
     };
     for (std::size_t at = 0; at < kPifBytes; ++at) {
@@ -299,11 +301,12 @@ TEST(CdFiles, TheDosProgramsRunInDosBox) {
     tooltest::ScratchDir dir(std::string("cd-dosbox-") + c.program);
     fs::copy_file(*findOnCd(std::string("GAME\\") + c.program), dir.path() / c.program);
     std::ofstream(dir.path() / "KEY.TXT") << "x";
-    const auto r = tooltest::run(
-        "env", {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout", "60", dosbox,
-                "-noautoexec", "-c", "mount c \"" + dir.path().string() + "\"", "-c", "c:", "-c",
-                std::string(c.program) + " < KEY.TXT > SAID.TXT", "-c", "exit"},
-        dir.path());
+    const auto r =
+        tooltest::run("env",
+                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout", "60", dosbox,
+                       "-noautoexec", "-c", "mount c \"" + dir.path().string() + "\"", "-c",
+                       "c:", "-c", std::string(c.program) + " < KEY.TXT > SAID.TXT", "-c", "exit"},
+                      dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(tooltest::slurp(dir.path() / "SAID.TXT").find(c.says), std::string::npos);
     EXPECT_EQ(tooltest::slurp(dir.path() / c.file), c.holds);
@@ -313,7 +316,9 @@ TEST(CdFiles, TheDosProgramsRunInDosBox) {
 uint32_t fourcc(const std::vector<uint8_t>& b, std::size_t at) {
   return at + 4 <= b.size() ? base::readLe32(&b[at]) : 0;
 }
-uint32_t code(const char* c) { return base::readLe32(reinterpret_cast<const uint8_t*>(c)); }
+uint32_t code(const char* c) {
+  return base::readLe32(reinterpret_cast<const uint8_t*>(c));
+}
 
 TEST(CdFiles, DemoVideosAreUncompressedAvisThatHoldWhatTheirHeadersSay) {
   for (const char* name : {"DEMOS\\BRINDL.AVI", "DEMOS\\TARNIX.AVI", "DEMOS\\QORN.AVI"}) {
@@ -389,7 +394,8 @@ TEST(CdFiles, TheNotesAreLongerAndWiderThanTheViewersBox) {
   const auto text = crlfLines(bytes);
   char font_name[16];
   std::snprintf(font_name, sizeof font_name, "font%04d.fnt", numeric(lines, "Font     ="));
-  auto font = fonttool::loadFnt(findOnCd(value(lines, "datafiles=") + font_name).value_or("").string());
+  auto font =
+      fonttool::loadFnt(findOnCd(value(lines, "datafiles=") + font_name).value_or("").string());
   ASSERT_TRUE(font.ok());
   const int box_width = numeric(lines, "BoxXEnd  =") - numeric(lines, "BoxXStart=");
   const int rows = (numeric(lines, "BoxYEnd  =") - numeric(lines, "BoxYStart=")) / font->height;

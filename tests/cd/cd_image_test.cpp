@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "cd_support.h"
 #include "fonttool/font.h"
 #include "imgtool/image.h"
+#include "palette_design.h"
 #include "paltool/file_io.h"
 #include "paltool/palette.h"
 #include "paltool/png_io.h"
-#include "cd_support.h"
-#include "palette_design.h"
 #include "scene.h"
 #include "tool_run.h"
 
@@ -431,9 +431,9 @@ TEST(CdScript, TheSampleCdUsesEveryCommandAndBeginWithAllItsArguments) {
       }
     }
   }
-  EXPECT_EQ(used, (std::set<std::string>{"BEGIN", "MENU", "RETURN", "SET", "SET_RETURN", "EXEC",
-                                         "VIEW", "INSTALLPATH", "GUARDON", "GUARDOFF", "QUIT",
-                                         "QUIT_NOW"}));
+  EXPECT_EQ(used,
+            (std::set<std::string>{"BEGIN", "MENU", "RETURN", "SET", "SET_RETURN", "EXEC", "VIEW",
+                                   "INSTALLPATH", "GUARDON", "GUARDOFF", "QUIT", "QUIT_NOW"}));
 }
 
 struct Box {

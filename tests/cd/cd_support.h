@@ -3,6 +3,8 @@
 // What the checks of the sample CD share: the laid-out image and the script, read the way the
 // installer reads them.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,17 +13,21 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tool_run.h"
 
 namespace cdtest {
 
 namespace fs = std::filesystem;
 
-inline fs::path imageRoot() { return CD_IMAGE_DIR; }
-inline fs::path artDir() { return CD_ART_DIR; }
-inline fs::path scriptSource() { return CD_SCRIPT; }
+inline fs::path imageRoot() {
+  return CD_IMAGE_DIR;
+}
+inline fs::path artDir() {
+  return CD_ART_DIR;
+}
+inline fs::path scriptSource() {
+  return CD_SCRIPT;
+}
 
 inline std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -116,8 +122,8 @@ inline std::vector<Section> sections(const std::vector<std::string>& lines) {
 }
 
 // The value of a setting as the installer reads it: the first line that starts with the key.
-inline std::optional<std::string> setting(const std::vector<std::string>& lines, const std::string& key,
-                                   std::size_t* row = nullptr) {
+inline std::optional<std::string> setting(const std::vector<std::string>& lines,
+                                          const std::string& key, std::size_t* row = nullptr) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (startsWithNoCase(lines[i], key)) {
       if (row) *row = i;
@@ -155,7 +161,7 @@ inline std::optional<int> number(const std::string& text) {
 }
 
 inline const Section* find(const std::vector<Section>& all, const std::string& kind,
-                    const std::string& name) {
+                           const std::string& name) {
   for (const Section& s : all) {
     if (s.kind == kind && lower(s.name) == lower(name)) return &s;
   }

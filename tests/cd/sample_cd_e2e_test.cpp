@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 // Where the CD's items are, for the mouse: the menus stand centred on (160, 100) with a line
 // step of 13; the item of row r of an n-item menu lies at 100 - ((n - 1) * 13 + 10) / 2 + 13 r.
 constexpr int kMidX = 160;
-int itemY(int items, int row) { return 100 - ((items - 1) * 13 + 10) / 2 + 13 * row + 5; }
+int itemY(int items, int row) {
+  return 100 - ((items - 1) * 13 + 10) / 2 + 13 * row + 5;
+}
 std::string clickItem(int items, int row) {
   return "mouse " + std::to_string(kMidX) + " " + std::to_string(itemY(items, row)) +
          "\nwait 2\nclick\nwait 8\n";
@@ -38,10 +40,11 @@ class SampleCd : public ::testing::Test {
     fs::create_directories(m_.c() / "WINDOWS" / "DESKTOP");
     std::ofstream(m_.c() / "WINDOWS" / "SYSTEM.DAT");
     emulator_ = m_.root() / "emulator.sh";
-    std::ofstream(emulator_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << ran().string() << "\"\n";
+    std::ofstream(emulator_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << ran().string()
+                             << "\"\n";
     fs::permissions(emulator_, fs::perms::owner_all);
-    m_.setConfigExtra("[windows]\ndirectory = C:\\WINDOWS\n[dos]\nemulator = " +
-                      emulator_.string() + "\n");
+    m_.setConfigExtra(
+        "[windows]\ndirectory = C:\\WINDOWS\n[dos]\nemulator = " + emulator_.string() + "\n");
   }
 
   fs::path ran() const { return m_.root() / "emulator-ran.txt"; }
@@ -79,10 +82,9 @@ TEST_F(SampleCd, TheCompleteInstallationCopiesTheListAndStartsTheSoundSetUp) {
 
   // The archive's members, compared with what arctool makes of the same archive.
   tooltest::ScratchDir out("sample-cd-members");
-  const auto x = tooltest::run(ARCTOOL_PATH,
-                               {"extract", (m_.cd() / "DATA" / "TARNIX.ARC").string(),
-                                out.path().string()},
-                               out.path());
+  const auto x = tooltest::run(
+      ARCTOOL_PATH, {"extract", (m_.cd() / "DATA" / "TARNIX.ARC").string(), out.path().string()},
+      out.path());
   ASSERT_EQ(x.exit_code, 0) << x.err;
   int members = 0;
   for (const auto& e : fs::recursive_directory_iterator(out.path())) {
@@ -140,11 +142,11 @@ TEST_F(SampleCd, TheParentalLockGoesOnAndOnlyItsPasswordTakesItOff) {
   fs::create_directories(game(""));
   const std::string guard_menu = kAfterTitle + clickItem(5, 3) + clickItem(5, 1);
   auto unlock = [&](const std::string& password) {
-    return m_.run({}, guard_menu + clickItem(3, 1) + "type " + password + "\npress Enter\nwait 8\n" +
-                          kFirstButton + kEmergencyExit);
+    return m_.run({}, guard_menu + clickItem(3, 1) + "type " + password +
+                          "\npress Enter\nwait 8\n" + kFirstButton + kEmergencyExit);
   };
-  auto r = m_.run({}, guard_menu + clickItem(3, 0) + "type keeper\npress Enter\nwait 8\n" +
-                          kEmergencyExit);
+  auto r = m_.run(
+      {}, guard_menu + clickItem(3, 0) + "type keeper\npress Enter\nwait 8\n" + kEmergencyExit);
   ASSERT_EQ(r.exitCode, 0) << r.console << r.errors;
   EXPECT_EQ(e2e::readFile(game("GUARD.DAT")), "keeper");
 
