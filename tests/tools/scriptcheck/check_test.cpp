@@ -280,6 +280,9 @@ TEST(CheckScript, VariablesInstallTypesAndTheirLimits) {
        {{"", "#set lonely\n"}},
        {"s.txt:214: warning: the \"#set\" line has no \"=\": the variable \"lonely\" gets an empty "
         "value"}},
+      {"a name of blanks only",
+       {{"", "#set  =x\n"}},
+       {"s.txt:214: error: the \"#set\" line has no variable name before its \"=\""}},
       {"a blank around a variable's name",
        {{"", "#set spare =x\n"}},
        {"s.txt:214: warning: the variable name \"spare \" has blanks around it, which are part of "

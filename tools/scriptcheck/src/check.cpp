@@ -73,7 +73,7 @@ std::string plural(long n, const char* one, const char* many) {
 // non-digit), and whether there was a number at all.
 struct Number {
   bool present = false;
-  long value = 0;
+  int64_t value = 0;
 };
 
 Number readNumber(std::string_view s) {
@@ -397,15 +397,14 @@ class Checker {
         warning(i, "the \"#set\" line has no \"=\": the variable " + q(v.name) +
                        " gets an empty value");
       }
-      if (v.name.empty()) {
+      const std::size_t first = v.name.find_first_not_of(' ');
+      if (first == std::string::npos) {
         error(i, "the \"#set\" line has no variable name before its \"=\"");
       } else if (v.name.front() == ' ' || v.name.back() == ' ') {
+        const std::string bare = v.name.substr(first, v.name.find_last_not_of(' ') - first + 1);
         warning(i, "the variable name " + q(v.name) +
                        " has blanks around it, which are part of the name: items that name " +
-                       q(v.name.substr(
-                           v.name.find_first_not_of(' '),
-                           v.name.find_last_not_of(' ') - v.name.find_first_not_of(' ') + 1)) +
-                       " do not find it");
+                       q(bare) + " do not find it");
       }
       cutField(i, v.name, "variable name", kFieldChars);
       cutField(i, v.value, "value of variable " + q(v.name), kFieldChars);
@@ -953,11 +952,9 @@ class Checker {
       }
     }
 
-    // The dialogs and topics the program opens by their fixed names.
-    std::string user;
-    // The quit question: QUIT, Esc while copying, and RETURN in the main menu (elsewhere
-    // RETURN just goes back). ShowDialog answers -1 for a missing block, and the quit questions
-    // take any answer but 0 for yes.
+    // The dialogs and topics the program opens by their fixed names. The quit question: QUIT, Esc
+    // while copying, and RETURN in the main menu (elsewhere RETURN just goes back). ShowDialog
+    // answers -1 for a missing block, and the quit questions take any answer but 0 for yes.
     int quitRow = -1;
     std::string quitUser;
     auto considerQuit = [&](int row, const std::string& who) {
@@ -983,6 +980,7 @@ class Checker {
                  copying ? ": the first Esc stops the installation without asking"
                          : ": the installer quits without asking");
     }
+    std::string user;
     if (int r = useRow("BEGIN"); r >= 0) {
       needDialog(r, "error", "when the game directory cannot be created, BEGIN shows");
       needDialog(r, "NotEnoughRoom_Txt", "when the drive has too little room, BEGIN shows");
