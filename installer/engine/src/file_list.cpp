@@ -41,7 +41,7 @@ uint32_t SumPlainFiles(std::string_view pattern) {
 
 uint32_t SumArchiveLine(std::string_view body) {
   UseInstallerArchiveStops();
-  std::string_view rest = body.substr(1);
+  std::string_view rest = body.substr(body.empty() ? 0 : 1);
   const std::string archive(TakeToken(rest));
   const base::FixedText<49> memberPattern(TakeToken(rest));
   const int32_t handle = OpenArchive(archive.c_str());

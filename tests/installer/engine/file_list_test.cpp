@@ -110,6 +110,12 @@ TEST_F(FileListTest, AMissingArchiveStopsTheMeasure) {
   EXPECT_EXIT(MeasureFileList("D:\\LIST.LST"), ::testing::ExitedWithCode(1), "");
 }
 
+// A last line of only "#" names no archive: the same stop, not a crash of the program.
+TEST_F(FileListTest, AnArchiveLineWithoutANameStopsAsAMissingArchive) {
+  WriteFile(cd() / "LIST.LST", "#");
+  EXPECT_EXIT(MeasureFileList("D:\\LIST.LST"), ::testing::ExitedWithCode(1), "");
+}
+
 class FreeSpaceTest : public FileListTest {
  protected:
   // A drive C: of exactly `freeBytes` free; cluster size as the virtual DOS reports it.
