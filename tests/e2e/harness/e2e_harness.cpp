@@ -99,6 +99,11 @@ void FixtureMachine::writeConfig() {
 }
 
 RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::string& input) {
+  return run(args, input, {});
+}
+
+RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::string& input,
+                              const std::function<bool()>& killWhen) {
   writeConfig();
   const fs::path inputPath = root_ / "input.txt";
   writeFile(inputPath, input);
@@ -154,7 +159,12 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
       result.errors += "\n[e2e: killed after the time limit]\n";
       break;
     }
-    if (::poll(fds, 2, 200) <= 0) continue;
+    if (killWhen && killWhen()) {
+      ::kill(pid, SIGKILL);
+      result.killed = true;
+      break;
+    }
+    if (::poll(fds, 2, killWhen ? 2 : 200) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);

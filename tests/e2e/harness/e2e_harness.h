@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct RunResult {
   int exitCode = -1;
   std::string console;  // what the program printed on standard output
   std::string errors;   // standard error
+  bool killed = false;  // ended by the kill condition of run(), exit code 128 + SIGKILL
 };
 
 // A temporary machine: D: is the CD (cd/), C: the hard disk (c/). Removed on destruction unless
@@ -41,6 +43,12 @@ class FixtureMachine {
 
   // Runs install with the DOS arguments and the input script (the text of a TARNIX_INPUT file).
   RunResult run(const std::vector<std::string>& args, const std::string& input);
+  // The same, but the run is ended with SIGKILL as soon as `killWhen` (asked every few
+  // milliseconds) returns true, as a power cut or a killed process would end it. The input
+  // script keeps the program busy past the point of interest (a `snap` there, then a long
+  // `wait` in a screen that waits for input) so that the kill lands where the test wants it.
+  RunResult run(const std::vector<std::string>& args, const std::string& input,
+                const std::function<bool()>& killWhen);
 
   std::filesystem::path configPath() const { return root_ / "machine.conf"; }
 
