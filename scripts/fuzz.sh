@@ -92,15 +92,18 @@ run_one() {
   rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*
   seeds=$(cat "$runs/$name.seeds")
   [ -n "$seeds" ] && [ -d "$seeds" ] || seeds=
-  echo "$binary -max_total_time=$seconds -timeout=60 -rss_limit_mb=4096 -print_final_stats=1" \
+  echo "TMPDIR=$scratch $binary -max_total_time=$seconds -timeout=60 -rss_limit_mb=4096 -print_final_stats=1" \
     "-artifact_prefix=$work/ $work/corpus ${seeds}" >"$work/command"
-  # libFuzzer ends with 0 when the time is up; any other code comes with a finding.
-  (cd "$work" && "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+  # libFuzzer ends with 0 when the time is up; any other code comes with a finding. Targets
+  # that lay out a CD do it under TMPDIR, in memory where there is room for it.
+  (cd "$work" && TMPDIR=$scratch "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" ${seeds:+"$seeds"} \
     >"$work/log" 2>&1) && echo 0 >"$work/status" || echo $? >"$work/status"
 }
 export -f run_one
-export build_dir runs seconds
+scratch=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
+export build_dir runs seconds scratch
 # The runs are children of xargs: each finds its seed directory in a file.
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
@@ -125,7 +128,7 @@ for target in "${targets[@]}"; do
     -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
   result=ok
   if [ "$(cat "$work/status")" != 0 ] || [ -n "$artifact" ]; then
-    result="FINDING: $(head -c 1000 "$work/command" | cut -d' ' -f1) ${artifact:-(see $log)}"
+    result="FINDING: $(head -c 1000 "$work/command" | cut -d' ' -f1-2) ${artifact:-(see $log)}"
     findings=$((findings + 1))
   fi
   [ -n "$(cat "$runs/$name.seeds")" ] || result="$result (no seed corpus)"
