@@ -25,7 +25,7 @@ using screen_test::kPassiveColour;
 // box is 180 pixels wide and 10 rows of 10 high, its buttons on row 160; the path screen edits
 // at (60, 150) and has its EXIT at (150, 180).
 const char* const kSettings =
-    "datafiles=D:\\DATA\\\npalette  =SCREEN.PAL\nbitmap   =BACK.IMG\nFont     =1\n"
+    "datafiles=DATA\\\npalette  =SCREEN.PAL\nbitmap   =BACK.IMG\nFont     =1\n"
     "midx     =160\nmidy     =100\nSpacingY =4\n"
     "Active   =15\nInstall1 =14\nInstall2 =13\nPassive  =7\nWarning  =12\nText     =10\n"
     "outp_file=TARNIX.CFG\nSeperator=61\nAddToInstallPath=\nAddToCDROMPath=\\\n"
@@ -312,8 +312,10 @@ TEST_F(ScreensE2e, InstallPathScreen) {
        "path_three_drives",
        nullptr},
       {"no drive with room", "C.size = 104857600\n", {}, "", "path_no_room", nullptr},
+      // The CD moves to G: for this case, so that D: can be a hard disk with room (a CD drive
+      // reports no free space).
       {"clicking D: on c:\\games, then Esc in the entry",
-       "D.size = 1073741824\n",
+       "D = d\nD.size = 1073741824\nG = cd\ncd = G\n",
        {},
        "mouse 172 116\nwait 5\nclick\nwait 10\nsnap entry\npress Esc\nwait 10\n",
        "path_back_to_drives",
@@ -347,7 +349,7 @@ TEST_F(ScreensE2e, InstallPathScreen) {
     SCOPED_TRACE(c.name);
     Fresh();
     Script(kPathMenu);
-    for (const char* letter : {"e", "f"}) fs::create_directories(m_->root() / letter);
+    for (const char* letter : {"d", "e", "f"}) fs::create_directories(m_->root() / letter);
     std::string drives = c.drives;
     if (drives.find("C.size") == std::string::npos) drives += "C.size = 2147483648\n";
     if (drives.find("D.size") == std::string::npos) drives += "D.size = 1\n";
