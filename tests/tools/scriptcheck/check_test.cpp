@@ -128,11 +128,11 @@ TEST(CheckScript, LooksUpMenusTopicsAndDialogsAsTheInstallerDoes) {
       {"RETURN in the main menu asks the quit question",
        {{"ask first:QUIT\n", "ask first:RETURN\n"}, {"#dialog quit\n", "#dialog quits\n"}},
        {"s.txt:66: error: RETURN in the main menu asks with the dialog \"quit\", which does not "
-        "exist: the installer quits without asking"}},
+        "exist: the user cannot quit that way"}},
       {"RETURN in a sub-menu does not; Esc while copying does",
        {{"ask first:QUIT\n", "ask first:QUIT_NOW\n"}, {"#dialog quit\n", "#dialog quits\n"}},
        {"s.txt:78: error: on Esc during copying BEGIN asks with the dialog \"quit\", which does "
-        "not exist: the first Esc stops the installation without asking"}},
+        "not exist: Esc cannot stop the installation"}},
       {"without the first scanning dialog the search starts unasked",
        {{"#dialog scanningDialog1\n", "#dialog scanDialog1\n"}},
        {"s.txt:78: error: BEGIN asks with the dialog \"scanningDialog1\", which does not exist: "

@@ -954,7 +954,8 @@ class Checker {
 
     // The dialogs and topics the program opens by their fixed names. The quit question: QUIT, Esc
     // while copying, and RETURN in the main menu (elsewhere RETURN just goes back). ShowDialog
-    // answers -1 for a missing block, and the quit questions take any answer but 0 for yes.
+    // answers -1 for a missing block, which the quit questions take for "no": the user cannot
+    // leave that way at all.
     int quitRow = -1;
     std::string quitUser;
     auto considerQuit = [&](int row, const std::string& who) {
@@ -977,8 +978,8 @@ class Checker {
       const bool copying = quitUser == "BEGIN";
       needDialog(quitRow, "quit",
                  copying ? "on Esc during copying BEGIN asks with" : quitUser + " asks with",
-                 copying ? ": the first Esc stops the installation without asking"
-                         : ": the installer quits without asking");
+                 copying ? ": Esc cannot stop the installation"
+                         : ": the user cannot quit that way");
     }
     std::string user;
     if (int r = useRow("BEGIN"); r >= 0) {
