@@ -293,6 +293,10 @@ bool DriveTable::insideRoot(int drive, const std::string& hostPath) const {
   return target.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool DriveTable::candidateBefore(const Candidate& a, const Candidate& b) {
+  return std::tie(a.dosName, a.hidden, a.hostName) < std::tie(b.dosName, b.hidden, b.hostName);
+}
+
 std::vector<DriveTable::Candidate> DriveTable::readListing(const std::string& hostDir) const {
   std::vector<Candidate> out;
   DIR* dir = ::opendir(hostDir.c_str());
@@ -300,13 +304,14 @@ std::vector<DriveTable::Candidate> DriveTable::readListing(const std::string& ho
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (auto dos = dosNameForHost(name)) {
-      out.push_back({std::move(dos->name), std::string(name), dos->hidden});
+      const Candidate::Kind kind = entry->d_type == DT_REG   ? Candidate::Kind::kFile
+                                   : entry->d_type == DT_DIR ? Candidate::Kind::kDirectory
+                                                             : Candidate::Kind::kUnknown;
+      out.push_back({std::move(dos->name), std::string(name), dos->hidden, kind});
     }
   }
   ::closedir(dir);
-  std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-    return std::tie(a.dosName, a.hidden, a.hostName) < std::tie(b.dosName, b.hidden, b.hostName);
-  });
+  std::sort(out.begin(), out.end(), candidateBefore);
   return out;
 }
 
@@ -344,6 +349,30 @@ void DriveTable::keepListings(bool keep) {
 
 void DriveTable::forgetListing(const std::string& hostDirectory) {
   listings_.erase(listingKey(hostDirectory));
+}
+
+void DriveTable::addToListing(const std::string& hostDirectory, const std::string& hostName) {
+  const auto it = listings_.find(listingKey(hostDirectory));
+  if (it == listings_.end()) return;
+  Listing& kept = it->second;
+  struct stat st;
+  if (::stat(hostDirectory.c_str(), &st) != 0 || st.st_dev != kept.device ||
+      st.st_ino != kept.inode) {
+    listings_.erase(it);
+    return;
+  }
+  if (auto dos = dosNameForHost(hostName)) {
+    Candidate added{std::move(dos->name), hostName, dos->hidden};
+    // The same place a fresh read would sort it into, so the same entry wins a shared name.
+    const auto at =
+        std::lower_bound(kept.candidates.begin(), kept.candidates.end(), added, candidateBefore);
+    if (at == kept.candidates.end() || at->hostName != hostName) {
+      kept.candidates.insert(at, std::move(added));
+    }
+  }
+  // The directory's new change time is this change's, so the listing stays good for it.
+  kept.changeSeconds = st.st_mtim.tv_sec;
+  kept.changeNanoseconds = st.st_mtim.tv_nsec;
 }
 
 void DriveTable::forgetListings() {
@@ -386,6 +415,9 @@ std::optional<DriveTable::Entry> DriveTable::findEntry(const std::string& hostDi
                        [](const Candidate& c, const std::string& n) { return c.dosName < n; });
   for (auto it = first; it != all.end() && it->dosName == wanted; ++it) {
     const Candidate& c = *it;
+    if (c.kind != Candidate::Kind::kUnknown) {
+      return Entry{c.dosName, c.hostName, c.hidden, c.kind == Candidate::Kind::kDirectory};
+    }
     const std::string host = joinHost(hostDir, c.hostName);
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0) continue;

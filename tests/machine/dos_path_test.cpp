@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "machine/config.h"
 #include "temp_tree.h"
@@ -240,6 +242,47 @@ TEST_F(DriveTableTest, SymbolicLinksAreFollowedOnlyInsideTheRoot) {
   names.clear();
   for (const auto& e : table().list(tree.path("c/real"), 3)) names.push_back(e.dosName);
   EXPECT_EQ(names, (std::vector<std::string>{"INSIDE.TXT"}));
+}
+
+TEST_F(DriveTableTest, AKeptListingTakesInTheOwnersNewEntriesAndStillSeesOtherChanges) {
+  tree.file("c/Game/b.txt", "b");
+  tree.dir("c/Game/Maps");
+  DriveTable kept = table();
+  kept.keepListings(true);
+  auto lookup = [&](const std::string& dos) {
+    return kept.resolve(parseAbsoluteDosPath(dos).path);
+  };
+  auto names = [](const std::vector<DriveTable::Entry>& entries) {
+    std::string out;
+    for (const auto& e : entries) out += e.dosName + (e.directory ? "/ " : " ");
+    return out;
+  };
+  ASSERT_EQ(lookup("C:\\GAME\\A.TXT").lookup, Lookup::kMissing);
+  // What the owner makes and tells the table about is there at once, as a fresh read has it.
+  for (const char* made : {"a.txt", "C.DAT", "averylongname.txt", ".hidden"}) {
+    tree.file(std::string("c/Game/") + made, made);
+    kept.addToListing(tree.path("c/Game"), made);
+  }
+  EXPECT_EQ(lookup("C:\\GAME\\A.TXT").hostPath, tree.path("c/Game/a.txt"));
+  EXPECT_EQ(lookup("C:\\game\\c.dat").lookup, Lookup::kFound);
+  EXPECT_EQ(lookup("C:\\GAME\\HIDDEN").hostPath, tree.path("c/Game/.hidden"));
+  EXPECT_TRUE(lookup("C:\\GAME\\MAPS").isDirectory);
+  EXPECT_FALSE(lookup("C:\\GAME\\B.TXT").isDirectory);
+  EXPECT_EQ(names(kept.list(tree.path("c/Game"), 3)), names(table().list(tree.path("c/Game"), 3)));
+  EXPECT_EQ(names(kept.list(tree.path("c/Game"), 3)), "HIDDEN C.DAT MAPS/ A.TXT B.TXT ");
+
+  // A change nobody told the table about moves the directory's time: the listing is read again.
+  // (The time is set by hand: two changes within one tick of the file system's clock share it.)
+  std::filesystem::remove(tree.path("c/Game/b.txt"));
+  std::filesystem::create_directory(tree.path("c/Game/b.txt"));
+  std::filesystem::last_write_time(
+      tree.path("c/Game"),
+      std::filesystem::last_write_time(tree.path("c/Game")) + std::chrono::seconds(10));
+  EXPECT_TRUE(lookup("C:\\GAME\\B.TXT").isDirectory);
+  // A listing that is not kept takes nothing in.
+  DriveTable fresh = table();
+  fresh.addToListing(tree.path("c/Game"), "x.txt");
+  EXPECT_EQ(fresh.resolve(parseAbsoluteDosPath("C:\\GAME\\X.TXT").path).lookup, Lookup::kMissing);
 }
 
 TEST_F(DriveTableTest, UnmappedAndNotReadyDrives) {

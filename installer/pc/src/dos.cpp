@@ -295,6 +295,17 @@ void changedEntryOf(const std::string& hostPath) {
   g_dos.drives.forgetListing(slash == std::string::npos ? "." : hostPath.substr(0, slash));
 }
 
+// A new file joins its directory's kept listing: an installation creates a thousand files in
+// one directory, and reading the directory again after each would cost it more than the copying.
+void addedEntryOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) {
+    g_dos.drives.forgetListing(".");
+    return;
+  }
+  g_dos.drives.addToListing(hostPath.substr(0, slash), hostPath.substr(slash + 1));
+}
+
 int32_t failCount(int* error, int code) {
   setError(error, code);
   return -1;
@@ -374,7 +385,7 @@ int create(std::string_view path, uint8_t attributes, int* error) {
   const int fd =
       ::open(t.found.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | exclusive, 0666);
   if (fd < 0) return failCount(error, errorFromErrno(errno));
-  if (t.found.lookup == Lookup::kMissing) changedEntryOf(t.found.hostPath);
+  if (t.found.lookup == Lookup::kMissing) addedEntryOf(t.found.hostPath);
   accountResize(drive, before, 0);
   if (attributes & kAttrReadOnly) {
     struct stat st;

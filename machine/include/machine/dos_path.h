@@ -144,6 +144,10 @@ class DriveTable {
   // changed. A listing is also read again when the directory's change time moves.
   void keepListings(bool keep);
   void forgetListing(const std::string& hostDirectory);
+  // The owner has just made the new entry `hostName` in `hostDirectory`: a kept listing takes
+  // it in and stays, where dropping it would read the whole directory again at the next
+  // look-up (a copy into one directory would then read it once for every file).
+  void addToListing(const std::string& hostDirectory, const std::string& hostName);
   void forgetListings();
 
  private:
@@ -151,6 +155,10 @@ class DriveTable {
     std::string dosName;
     std::string hostName;
     bool hidden = false;
+    // What the directory read said the entry is: a plain file or a directory needs no lstat
+    // at each look-up, since replacing it changes the directory too. Links and entries of
+    // unknown kind are asked about every time.
+    enum class Kind : uint8_t { kUnknown, kFile, kDirectory } kind = Kind::kUnknown;
   };
   struct Listing {
     uint64_t device = 0;
@@ -159,6 +167,7 @@ class DriveTable {
     int64_t changeNanoseconds = 0;
     std::vector<Candidate> candidates;
   };
+  static bool candidateBefore(const Candidate& a, const Candidate& b);
   // The visible names of a directory, sorted by DOS name, the winner of each name first.
   std::vector<Candidate> readListing(const std::string& hostDirectory) const;
   const std::vector<Candidate>& listing(const std::string& hostDirectory) const;
