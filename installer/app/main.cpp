@@ -31,8 +31,9 @@ void PrintHostHelp() {
       "configuration (~/.config/tarnix/machine.conf, or TARNIX_CONFIG=FILE).\n\n"
       "Environment:\n"
       "  TARNIX_CONFIG=FILE    the machine configuration to use\n"
-      "  TARNIX_PC=headless    run without a window (tests): TARNIX_INPUT=FILE is the input\n"
-      "                        script, TARNIX_CAPTURE=DIR where captures go\n");
+      "  TARNIX_PC=headless    run without a window (tests)\n"
+      "  TARNIX_INPUT=FILE     an input script gives the keys and the mouse (in the window\n"
+      "                        too), TARNIX_CAPTURE=DIR is where its captures go\n");
 }
 
 std::unique_ptr<pc::Backend> MakeBackend() {

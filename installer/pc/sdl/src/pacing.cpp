@@ -33,6 +33,14 @@ bool PresentPacer::shouldWait(uint64_t diskWorkCount) {
   return idle;
 }
 
+void RefreshGate::refreshed(int64_t tick, int64_t costNs) {
+  any_ = true;
+  lastTick_ = tick;
+  const int64_t share = std::max<int64_t>(costNs, 0) * kBusyShare * kRetraceHz;
+  const int64_t ticks = (share + kNsPerSecond - 1) / kNsPerSecond;
+  busyInterval_ = static_cast<int>(std::clamp<int64_t>(ticks, kBusyInterval, kMaxBusyInterval));
+}
+
 Rect fitPicture(int outW, int outH, int srcW, int srcH, ScaleMode mode) {
   if (outW <= 0 || outH <= 0 || srcW <= 0 || srcH <= 0) return {};
   auto centred = [&](int w, int h) { return Rect{(outW - w) / 2, (outH - h) / 2, w, h}; };

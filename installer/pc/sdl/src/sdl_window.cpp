@@ -67,7 +67,9 @@ SdlBackend::SdlBackend(const SdlOptions& options)
     : clock_(0),
       scale_(options.scale),
       fullscreen_(options.fullscreen),
-      screenshotDir_(options.screenshotDir) {
+      screenshotDir_(options.screenshotDir),
+      captureDirectory_(options.captureDirectory) {
+  if (options.script) script_.emplace(*options.script);
   clock_ = RetraceClock(nowNs());
   dac_ = defaultTextDac();
   mouse_.reset();
@@ -187,7 +189,15 @@ void SdlBackend::presentVideo(int, int) {
   throttle_.activity();
   copying_ = !pacer_.shouldWait(dos::diskWorkCount());
   if (!copying_) sleepUntilNs(clock_.nextTickNs(nowNs()));
-  pump();
+  // A copy loop presents after every block. Taking the host's events once a retrace period
+  // answers Esc as quickly as any screen does, and asking the display for every block would
+  // cost the copy more than its drawing.
+  const int64_t tick = clock_.tickAt(nowNs());
+  if (!copying_ || tick != pumpedTick_) {
+    pumpedTick_ = tick;
+    pump();
+  }
+  scriptPoint(true);
   refreshIfDue();
   closeIfRequested();
 }
@@ -213,6 +223,7 @@ void SdlBackend::waitRetraceStart() {
   pump();
   sleepUntilNs(clock_.nextTickNs(nowNs()));
   pump();
+  scriptPoint(true);
   // A DAC write is seen at the retrace after it, as on the real screen.
   refreshIfDue();
   closeIfRequested();
@@ -228,7 +239,9 @@ void SdlBackend::waitRetraceEnd() {
 // --- Keyboard.
 
 int SdlBackend::biosKeyPeek() {
-  idleOrThrottle(pump());
+  const int events = pump() + scriptPoint(!framePassedSincePeek_);
+  framePassedSincePeek_ = false;
+  idleOrThrottle(events);
   refreshIfDue();
   closeIfRequested();
   return bios_.peek();
@@ -241,7 +254,12 @@ int SdlBackend::biosKeyRead() {
     refreshIfDue();
     closeIfRequested();
     if (!bios_.empty()) return bios_.take();
-    waitAndPump(contentDirty_ ? 1000 / kRetraceHz : kIdleWaitMs);
+    // The wait for a key lets the script's time pass, a frame each retrace period.
+    if (script_) {
+      scriptPoint(true);
+      if (!bios_.empty()) return bios_.take();
+    }
+    waitAndPump(contentDirty_ || script_ ? 1000 / kRetraceHz : kIdleWaitMs);
   }
 }
 
@@ -253,11 +271,19 @@ int SdlBackend::consoleReadKey() {
     pump();
     refreshIfDue();
     closeIfRequested();
+    // The script's next key is the answer, however long its waits before it, as headless.
+    if (script_) {
+      if (const auto key = script_->takeConsoleKey()) {
+        consoleWaiting_ = false;
+        return *key;
+      }
+      scriptPoint(true);
+    }
     if (!bios_.empty()) {
       word = bios_.take();
       break;
     }
-    waitAndPump(contentDirty_ ? 1000 / kRetraceHz : kIdleWaitMs);
+    waitAndPump(contentDirty_ || script_ ? 1000 / kRetraceHz : kIdleWaitMs);
   }
   consoleWaiting_ = false;
   return word & 0xFF;
@@ -290,7 +316,8 @@ void SdlBackend::handleKey(int hidUsage, bool down, bool repeat, unsigned modifi
     return;
   }
   // The child program has its own input; keys typed into this window meanwhile mean nothing.
-  if (childRunning_) return;
+  // Nor do they while a script types: the run must not depend on who touches the keyboard.
+  if (childRunning_ || script_) return;
   keys_.push(hidUsage, !down, scanBytesFor(hidUsage, !down));
 }
 
@@ -348,16 +375,22 @@ void SdlBackend::saveScreenshot() {
 
 bool SdlBackend::mouseReset() {
   mouse_.reset();
+  scriptMovePending_ = false;
   mouseUsed_ = true;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   if (mouseInWindow_) hostPointerAt(x, y);
   updateCursorVisibility();
-  return true;
+  scriptPoint(false);
+  return !(script_ && script_->noMouse());
 }
 
 void SdlBackend::mouseSetPosition(int x, int y) {
   mouse_.setPosition(x, y);
+  if (script_) {
+    if (scriptMovePending_) mouse_.hostPointer(scriptX_, scriptY_, true);
+    return;
+  }
   // Moving the host pointer too keeps the two together when the program moves its pointer
   // onto a button chosen with the keyboard; a pointer outside the window is left alone.
   if (!mouseInWindow_ || mode_ != kModeGraphics ||
@@ -376,17 +409,21 @@ void SdlBackend::mouseSetPosition(int x, int y) {
 }
 
 int SdlBackend::mouseButtons() {
-  idleOrThrottle(pump());
+  const int events = pump() + scriptPoint(!framePassedSinceButtons_);
+  framePassedSinceButtons_ = false;
+  idleOrThrottle(events);
   refreshIfDue();
   closeIfRequested();
-  return mouse_.takeButtons();
+  const int buttons = mouse_.takeButtons();
+  return script_ && script_->noMouse() ? 0 : buttons;
 }
 
 void SdlBackend::mouseMotion(int& dx, int& dy) {
-  idleOrThrottle(pump());
+  idleOrThrottle(pump() + scriptPoint(false));
   refreshIfDue();
   closeIfRequested();
   mouse_.takeMotion(dx, dy);
+  scriptMovePending_ = false;
 }
 
 Rect SdlBackend::pictureRect() const {
@@ -411,7 +448,7 @@ void SdlBackend::hostPointerAt(int windowX, int windowY) {
   const double oy = (windowY + 0.5) * outH / winH;
   const double px = (ox - r.x) * kScreenWidth / r.w;
   const double py = (oy - r.y) * kScreenHeight / r.h;
-  mouse_.hostPointer(px, py, true);
+  if (!script_) mouse_.hostPointer(px, py, true);
   const bool overPicture = px >= 0 && py >= 0 && px < kScreenWidth && py < kScreenHeight;
   const bool hide = overPicture && mouseUsed_ && mode_ == kModeGraphics && !childRunning_;
   if (hide != cursorHidden_) {
@@ -517,7 +554,7 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      if (childRunning_) break;
+      if (childRunning_ || script_) break;
       const int bit = event.button.button == SDL_BUTTON_LEFT    ? 1
                       : event.button.button == SDL_BUTTON_RIGHT ? 2
                                                                 : 0;
@@ -550,6 +587,87 @@ void SdlBackend::closeIfRequested() {
   pc::terminate(1);
 }
 
+// --- The input script.
+
+int SdlBackend::scriptPoint(bool frame) {
+  if (!script_ || stopping_) return 0;
+  if (frame) {
+    framePassedSinceButtons_ = true;
+    framePassedSincePeek_ = true;
+  }
+  const std::vector<const InputStep*> due = script_->deliveryPoint(frame);
+  for (const InputStep* step : due) applyScriptStep(*step);
+  if (script_->exhausted()) stopScripted("input script exhausted\n", kExitScriptExhausted, false);
+  return static_cast<int>(due.size());
+}
+
+void SdlBackend::applyScriptStep(const InputStep& step) {
+  switch (step.kind) {
+    case InputStep::Kind::kKeys:
+      // Where the host's keys end up: the program's handler, or the BIOS.
+      for (uint8_t byte : step.bytes) deliverScanByte(byte);
+      break;
+    case InputStep::Kind::kMouse:
+      scriptX_ = std::clamp(step.x, 0, kScreenWidth);
+      scriptY_ = std::clamp(step.y, 0, kScreenHeight);
+      scriptMovePending_ = true;
+      mouse_.hostPointer(scriptX_, scriptY_, true);
+      break;
+    case InputStep::Kind::kButtons:
+      for (int bit : {1, 2}) {
+        if (step.buttons & bit) {
+          mouse_.buttonDown(bit);
+        } else {
+          mouse_.buttonUp(bit);
+        }
+      }
+      break;
+    case InputStep::Kind::kSnap:
+      snap(step.name);
+      break;
+    case InputStep::Kind::kWait:
+    case InputStep::Kind::kNoMouse:
+      break;
+  }
+}
+
+void SdlBackend::snap(const std::string& name) {
+  // The same files as headless: what the program put on the screen, not the scaled window.
+  const bool graphics = mode_ == kModeGraphics;
+  const std::string path = captureDirectory_ + "/" + name + (graphics ? ".png" : ".txt");
+  std::error_code ec;
+  std::filesystem::create_directories(captureDirectory_, ec);
+  if (ec) {
+    stopScripted(
+        "snap " + name + ": cannot create " + captureDirectory_ + ": " + ec.message() + "\n",
+        kExitCaptureFailed, true);
+  }
+  if (graphics) {
+    if (auto status = writePng(path, vram_.data(), dac_.data()); !status) {
+      stopScripted("snap " + name + ": " + status.error().message + "\n", kExitCaptureFailed, true);
+    }
+    return;
+  }
+  std::string all;
+  for (int row = 0; row < TextScreen::kRows; ++row) all += text_.rowText(row) + "\n";
+  std::ofstream out(path, std::ios::binary);
+  out << all;
+  out.close();
+  if (!out)
+    stopScripted("snap " + name + ": cannot write " + path + "\n", kExitCaptureFailed, true);
+}
+
+void SdlBackend::stopScripted(const std::string& message, int code, bool toStderr) {
+  stopping_ = true;
+  if (StopHook hook = pc::stopHook()) hook();
+  if (toStderr) {
+    std::fputs(message.c_str(), stderr);
+  } else {
+    consoleWrite(message);
+  }
+  pc::terminate(code);
+}
+
 // --- Drawing.
 
 bool SdlBackend::cursorBlinkOn() const {
@@ -558,10 +676,11 @@ bool SdlBackend::cursorBlinkOn() const {
 
 void SdlBackend::refreshIfDue() {
   if (!contentDirty_ && !redrawNeeded_) return;
-  const int64_t tick = clock_.tickAt(nowNs());
+  const int64_t start = nowNs();
+  const int64_t tick = clock_.tickAt(start);
   if (!gate_.allowed(tick, copying_)) return;
-  gate_.refreshed(tick);
   refresh();
+  gate_.refreshed(tick, nowNs() - start);
 }
 
 void SdlBackend::refresh() {
@@ -632,7 +751,8 @@ void SdlBackend::drawScaled(SDL_Texture* texture, int width, int height, const R
 // --- Console, time and children.
 
 void SdlBackend::pumpEvents() {
-  idleOrThrottle(pump());
+  // A loop spinning on the keyboard state lets time pass, as headless.
+  idleOrThrottle(pump() + scriptPoint(true));
   refreshIfDue();
   closeIfRequested();
 }
@@ -647,12 +767,22 @@ void SdlBackend::consoleWrite(std::string_view text) {
 void SdlBackend::sleepMs(int ms) {
   throttle_.activity();
   const int64_t deadline = nowNs() + static_cast<int64_t>(std::max(0, ms)) * 1'000'000;
+  // The frames of the pause's time pass for the script, as headless, one a retrace period.
+  int scriptFrames = (std::max(0, ms) * kRetraceHz + 999) / 1000;
+  int64_t tick = clock_.tickAt(nowNs());
   for (;;) {
     pump();
+    for (const int64_t now = clock_.tickAt(nowNs()); tick < now && scriptFrames > 0; ++tick) {
+      --scriptFrames;
+      scriptPoint(true);
+    }
     refreshIfDue();
     closeIfRequested();
     const int64_t left = deadline - nowNs();
-    if (left <= 0) return;
+    if (left <= 0) {
+      while (scriptFrames-- > 0) scriptPoint(true);
+      return;
+    }
     // Woken by events, so that keys typed during the pause reach the program when they come.
     const int64_t slice = std::min<int64_t>(left, 1'000'000'000 / kRetraceHz);
     waitAndPump(static_cast<int>(std::max<int64_t>(1, slice / 1'000'000)));
@@ -682,7 +812,17 @@ void SdlBackend::childIdle() {
 namespace pc {
 
 std::unique_ptr<Backend> makeSdlBackend(std::string* error) {
-  return sdl::SdlBackend::open(sdl::sdlOptionsFromEnvironment(), error);
+  sdl::SdlOptions options = sdl::sdlOptionsFromEnvironment();
+  if (const char* input = std::getenv("TARNIX_INPUT"); input != nullptr && *input != '\0') {
+    auto scripted = headlessOptionsFromEnvironment();
+    if (!scripted) {
+      if (error) *error = scripted.error().message;
+      return nullptr;
+    }
+    options.script = std::move(scripted->script);
+    options.captureDirectory = std::move(scripted->captureDirectory);
+  }
+  return sdl::SdlBackend::open(options, error);
 }
 
 }  // namespace pc

@@ -63,6 +63,35 @@ TEST(SdlRefreshGate, OneRefreshPerTickAndFewerWhileCopying) {
   EXPECT_TRUE(gate.allowed(5 + RefreshGate::kBusyInterval, true));
 }
 
+TEST(SdlRefreshGate, ADearRefreshSpacesOutTheNextOnesWhileCopying) {
+  struct Case {
+    int64_t costNs;
+    int busyInterval;
+  };
+  const Case cases[] = {
+      {0, RefreshGate::kBusyInterval},
+      {kSecond / 2000, RefreshGate::kBusyInterval},  // 0.5 ms: 32 ms, under four ticks
+      {kSecond / 1000, 5},                           // 1 ms: 64 ms, 4.5 ticks
+      {5 * kSecond / 1000, 23},                      // 5 ms: 320 ms, 22.4 ticks
+      {kSecond / 70 / RefreshGate::kBusyShare * 10, 10},
+      {kSecond, RefreshGate::kMaxBusyInterval},  // never longer than half a second
+      {-5, RefreshGate::kBusyInterval},
+  };
+  for (const Case& c : cases) {
+    RefreshGate gate;
+    gate.refreshed(100, c.costNs);
+    EXPECT_EQ(gate.busyInterval(), c.busyInterval) << c.costNs;
+    EXPECT_FALSE(gate.allowed(100 + c.busyInterval - 1, true)) << c.costNs;
+    EXPECT_TRUE(gate.allowed(100 + c.busyInterval, true)) << c.costNs;
+    EXPECT_TRUE(gate.allowed(101, false)) << "a screen that waits is drawn at every tick";
+  }
+  // The next refresh's cost decides again.
+  RefreshGate gate;
+  gate.refreshed(0, kSecond / 100);
+  gate.refreshed(40, 0);
+  EXPECT_TRUE(gate.allowed(40 + RefreshGate::kBusyInterval, true));
+}
+
 TEST(SdlIdleThrottle, SleepsOnlyAfterABurstOfEmptyPolls) {
   IdleThrottle throttle;
   for (int i = 0; i < IdleThrottle::kFreePolls; ++i) EXPECT_FALSE(throttle.idlePoll()) << i;

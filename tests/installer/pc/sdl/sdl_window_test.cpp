@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/headless.h"
+#include "pc/png.h"
 #include "pc/sdl/sdl_backend.h"
 
 namespace pc::sdl {
@@ -362,6 +364,198 @@ TEST(SdlWindowDeathTest, ClosingWhileAChildRunsWaitsForTheChild) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(1), "child went on\nstop hook ran");
+}
+
+// --- Driven by an input script.
+
+std::unique_ptr<SdlBackend> openScripted(const std::string& text,
+                                         const std::string& captures = "") {
+  SdlOptions options;
+  auto script = parseInputScript(text, "in.txt");
+  EXPECT_TRUE(script) << script.error().message;
+  options.script = script ? *script : InputScript{};
+  if (!captures.empty()) options.captureDirectory = captures;
+  return openWindow(options);
+}
+
+std::filesystem::path freshDirectory(const std::string& name) {
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SdlScripted : public ::testing::Test {
+ protected:
+  void SetUp() override { gScanBytes.clear(); }
+};
+
+TEST_F(SdlScripted, TheScriptsKeysReachTheHandlerOnTheirFramesAndTheHostsDoNot) {
+  auto pc = openScripted("press Enter\npress Up\n");
+  ASSERT_TRUE(pc);
+  EXPECT_TRUE(pc->scripted());
+  pc->setKeyboardHandler(recordScanByte);
+  pushTap(SDL_SCANCODE_A);
+  pc->presentVideo(0, kScreenHeight);
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C}));
+  pc->presentVideo(0, kScreenHeight);
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C, 0x9C, 0xE0, 0x48}));
+  pc->waitRetraceStart();
+  pc->sleepMs(60);
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C, 0x9C, 0xE0, 0x48, 0xE0, 0xC8}))
+      << "the host's A goes nowhere";
+}
+
+TEST_F(SdlScripted, WithoutAHandlerTheScriptsKeysFillTheBiosBuffer) {
+  auto pc = openScripted("type Hi\n");
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->biosKeyRead(), 0x2348);
+  EXPECT_EQ(pc->biosKeyRead(), 0x1769);
+  EXPECT_EQ(pc->biosKeyPeek(), 0);
+}
+
+TEST_F(SdlScripted, APauseLetsTheFramesOfItsTimePassAsHeadless) {
+  auto pc = openScripted("wait 7\npress Enter\n");
+  ASSERT_TRUE(pc);
+  pc->setKeyboardHandler(recordScanByte);
+  pc->sleepMs(100);  // seven frames: the first takes the wait, six of its seven pass
+  EXPECT_TRUE(gScanBytes.empty());
+  pc->pumpEvents();
+  EXPECT_EQ(gScanBytes, (std::vector<int>{0x1C}));
+}
+
+TEST_F(SdlScripted, ATextModeKeyReadTakesTheScriptsNextKey) {
+  auto pc = openScripted("wait 1000\ntype y\npress Esc\n");
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->consoleReadKey(), 'y');
+  EXPECT_EQ(pc->consoleReadKey(), 27);
+}
+
+TEST_F(SdlScripted, ThePointerAndButtonsAreTheScripts) {
+  auto pc = openScripted("mouse 10 20\nwait 1\nclick right\n");
+  ASSERT_TRUE(pc);
+  ASSERT_TRUE(pc->mouseReset());  // the first delivery point: the move falls due
+  pc->setVideoMode(kModeGraphics);
+  pc->mouseSetRatio(4);
+  // The program puts its pointer somewhere before it has seen the move: the move stays.
+  pc->mouseSetPosition(160, 100);
+  const Rect r = pc->pictureRect();
+  pushMotion(r.x + r.w / 2, r.y + r.h / 4);
+  pushButton(SDL_BUTTON_LEFT, true);
+  int dx = 0, dy = 0;
+  pc->mouseMotion(dx, dy);
+  EXPECT_EQ(dx, (10 - 160) * 4);
+  EXPECT_EQ(dy, (20 - 100) * 4);
+  pc->mouseMotion(dx, dy);
+  EXPECT_EQ(dx, 0) << "the host's pointer moves nothing";
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(pc->mouseButtons(), 0) << "the host's button is not the program's";
+  EXPECT_EQ(pc->mouseButtons(), 2) << "a frame passed in the loop: the click is down";
+  EXPECT_EQ(pc->mouseButtons(), 0);
+  // Now that the move is seen, the program's own placing stands.
+  pc->mouseSetPosition(50, 60);
+  pc->mouseMotion(dx, dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+}
+
+TEST_F(SdlScripted, NoMouseMeansNoDriver) {
+  auto pc = openScripted("nomouse\nclick\n");
+  ASSERT_TRUE(pc);
+  EXPECT_FALSE(pc->mouseReset());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pc->mouseButtons(), 0) << i;
+}
+
+TEST_F(SdlScripted, SnapsAreTheHeadlessCaptures) {
+  const std::filesystem::path dir = freshDirectory("tarnix-snaps");
+  auto pc = openScripted("snap picture\nwait 1\nsnap text\n", dir.string());
+  ASSERT_TRUE(pc);
+  pc->setVideoMode(kModeGraphics);
+  for (int i = 0; i < kScreenBytes; ++i) pc->videoMemory()[i] = static_cast<uint8_t>(i * 7);
+  pc->presentVideo(0, kScreenHeight);
+  // The capture is the screen through the DAC at 320 x 200, whatever size the window has.
+  uint8_t dac[768];
+  pc->dacRead(0, dac, 256);
+  ASSERT_TRUE(writePng((dir / "expected.png").string(), pc->videoMemory(), dac));
+  EXPECT_EQ(fileBytes(dir / "picture.png"), fileBytes(dir / "expected.png"));
+  pc->setVideoMode(kModeText);
+  pc->consoleWrite("Insert the CD\r\nand press a key   \r\n");
+  pc->waitRetraceStart();
+  EXPECT_EQ(fileBytes(dir / "text.txt"),
+            "Insert the CD\nand press a key\n" + std::string(23, '\n'));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SdlScriptedDeathTest, AUsedUpScriptEndsTheRunThroughTheStopHook) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto pc = openScripted("press Esc\n");
+        setStopHook(gHookMessage);
+        for (int i = 0; i < 5 * kPollsAfterScript; ++i) pc->pumpEvents();
+        std::fputs("still running\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kExitScriptExhausted), "stop hook ran");
+}
+
+TEST(SdlScriptedDeathTest, ACaptureThatCannotBeWrittenEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path dir = freshDirectory("tarnix-snap-fail");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "file") << "not a directory";
+  EXPECT_EXIT(
+      {
+        auto pc = openScripted("snap x\n", (dir / "file" / "below").string());
+        setStopHook(gHookMessage);
+        pc->pumpEvents();
+        std::fputs("still running\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kExitCaptureFailed), "stop hook ran\nsnap x: cannot create");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const std::filesystem::path dir = freshDirectory("tarnix-input");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "good.txt") << "wait 5\nsnap menu\n";
+  std::ofstream(dir / "bad.txt") << "wait 5\npress Sideways\n";
+  struct Case {
+    const char* input;  // nullptr: unset
+    bool opens;
+    bool scripted;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nullptr, true, false, ""},
+      {"", true, false, ""},
+      {"good.txt", true, true, ""},
+      {"bad.txt", false, false, "bad.txt:2: unknown key 'Sideways'"},
+      {"missing.txt", false, false, "TARNIX_INPUT: cannot read"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.input && *c.input ? (dir / c.input).string() : "";
+    c.input ? setenv("TARNIX_INPUT", c.input && *c.input ? path.c_str() : "", 1)
+            : unsetenv("TARNIX_INPUT");
+    std::string error;
+    std::unique_ptr<Backend> pc = makeSdlBackend(&error);
+    EXPECT_EQ(pc != nullptr, c.opens) << (c.input ? c.input : "unset") << ": " << error;
+    if (pc) {
+      EXPECT_EQ(static_cast<SdlBackend*>(pc.get())->scripted(), c.scripted);
+    }
+    if (!c.error.empty()) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  unsetenv("TARNIX_INPUT");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlBackendFactory, OpensThroughTheInterface) {

@@ -36,23 +36,27 @@ class PresentPacer {
 };
 
 // At most one refresh of the host window per tick, however often the program presents; while it
-// copies, at most one every kBusyInterval ticks, so that drawing the progress takes little from
-// the copying.
+// copies, at most one every kBusyInterval ticks, and further apart when a refresh is dear (a
+// software renderer, a virtual display): drawing then takes at most 1/kBusyShare of the copy's
+// time, judged by what the last refresh cost, but the progress is never left standing longer
+// than kMaxBusyInterval ticks.
 class RefreshGate {
  public:
   static constexpr int kBusyInterval = 4;
+  static constexpr int kBusyShare = 64;
+  static constexpr int kMaxBusyInterval = 35;
 
   bool allowed(int64_t tick, bool busy) const {
-    return !any_ || tick >= lastTick_ + (busy ? kBusyInterval : 1);
+    return !any_ || tick >= lastTick_ + (busy ? busyInterval_ : 1);
   }
-  void refreshed(int64_t tick) {
-    any_ = true;
-    lastTick_ = tick;
-  }
+  // `costNs`: how long the refresh took.
+  void refreshed(int64_t tick, int64_t costNs = 0);
+  int busyInterval() const { return busyInterval_; }
 
  private:
   bool any_ = false;
   int64_t lastTick_ = 0;
+  int busyInterval_ = kBusyInterval;
 };
 
 // Polls that find nothing, called back to back (a loop waiting for a key or for the buttons to

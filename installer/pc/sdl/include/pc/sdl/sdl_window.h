@@ -6,14 +6,17 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/headless.h"
 #include "pc/sdl/bios_keyboard.h"
 #include "pc/sdl/key_queue.h"
 #include "pc/sdl/mouse_tracker.h"
 #include "pc/sdl/pacing.h"
+#include "pc/sdl/script_player.h"
 #include "pc/sdl/text_screen.h"
 #include "pc/sdl/vga_palette.h"
 
@@ -28,6 +31,12 @@ struct SdlOptions {
   ScaleMode scale = ScaleMode::kAspect;
   bool fullscreen = false;
   std::string screenshotDir;  // empty: screenshotDirectory()
+  // With a script the keyboard and the mouse are the script's: its keys and pointer reach the
+  // program where the host's would, the host's own go nowhere (the window's shortcuts still
+  // work), `snap` captures go to captureDirectory, and once the script is used up the run ends
+  // as a headless one does (kExitScriptExhausted).
+  std::optional<InputScript> script;
+  std::string captureDirectory = ".";
 };
 
 // Reads TARNIX_SCALE and TARNIX_FULLSCREEN; an unknown value is reported on standard error and
@@ -79,6 +88,7 @@ class SdlBackend final : public Backend {
   std::string rendererName() const;
   // Polls that slept because nothing happened.
   uint64_t throttledPolls() const { return throttledPolls_; }
+  bool scripted() const { return script_.has_value(); }
 
  private:
   explicit SdlBackend(const SdlOptions& options);
@@ -96,6 +106,12 @@ class SdlBackend final : public Backend {
   void updateCursorVisibility();
   // A poll that found nothing sleeps a little once such polls come back to back.
   void idleOrThrottle(int events);
+  // A delivery point of the input script (nothing without one); `frame` when a frame passed.
+  // Returns how many steps it carried out.
+  int scriptPoint(bool frame);
+  void applyScriptStep(const InputStep& step);
+  void snap(const std::string& name);
+  [[noreturn]] void stopScripted(const std::string& message, int code, bool toStderr);
   // Draws the window if something changed and this tick has not been drawn yet.
   void refreshIfDue();
   void refresh();
@@ -134,6 +150,7 @@ class SdlBackend final : public Backend {
   bool contentDirty_ = true;  // video memory, DAC, mode or text changed since the last refresh
   bool redrawNeeded_ = true;  // the window lost its contents (exposed, resized, reset)
   bool copying_ = false;      // the last present followed disk work
+  int64_t pumpedTick_ = -1;   // the tick in which a present last took the host's events
   bool mouseUsed_ = false;    // the program reset the mouse driver
   bool mouseInWindow_ = false;
   bool cursorHidden_ = false;
@@ -143,6 +160,18 @@ class SdlBackend final : public Backend {
   bool closeNoticeGiven_ = false;
   bool stopping_ = false;
   std::bitset<512> swallowedKeys_;  // presses taken as window shortcuts, whose releases go too
+
+  std::optional<ScriptPlayer> script_;
+  std::string captureDirectory_;
+  // A second poll of the buttons or the key buffer with no frame since the last one is a loop
+  // waiting for input: for the script, a frame passes with it, as it does headless.
+  bool framePassedSinceButtons_ = true;
+  bool framePassedSincePeek_ = true;
+  // Where the script put the pointer, kept until the program has taken the motion to it, so
+  // that the program placing its own pointer meanwhile does not undo the move.
+  bool scriptMovePending_ = false;
+  int scriptX_ = 0;
+  int scriptY_ = 0;
 
   // What the window shows now, to tell when a refresh has nothing new.
   bool shownValid_ = false;
