@@ -1,6 +1,6 @@
-// A file list as the installer measures it, on a CD with plain files, a subdirectory and two
-// good data archives: every line kind, any pattern, any archive line. The same bytes also go
-// through the line reader alone, whose lines must give back the file.
+// A file list as the installer measures it, on a CD laid out like the sample CD, with plain
+// files, subdirectories and good data archives: every line kind, any pattern, any archive line.
+// The same bytes also go through the line reader alone, whose lines must give back the file.
 //
 // A list that names more than 150 excluded files, or an archive that is missing or is not one
 // of the CD's good archives, stops the program by design; such lists are not measured.
@@ -23,26 +23,31 @@
 namespace {
 
 constexpr char kList[] = "C:\\LISTS\\FUZZ.LST";
-constexpr const char* kArchives[] = {"DATA.ARC", "SMALL.ARC"};
+constexpr const char* kArchives[] = {"DATA/TARNIX.ARC", "DATA.ARC", "SMALL.ARC"};
 
+// The sample CD's layout, which its lists name, and a few files and archives more.
 void LayOutCd() {
   static bool done = false;
   if (done) return;
   done = true;
-  fuzz_support::writeFile('D', "GAME.EXE", std::string(300, 'g'));
   fuzz_support::writeFile('D', "README.TXT", std::string(50, 'r'));
-  fuzz_support::writeFile('D', "SETUP.BAT", std::string());
-  fuzz_support::writeFile('D', "MAPS/MAP1.DAT", std::string(4096, 'm'));
-  fuzz_support::writeFile('D', "MAPS/MAP2.DAT", std::string(2049, 'n'));
-  fuzz_support::writeFile('D', "MAPS/DEEP/MAP3.DAT", std::string(7, 'o'));
+  fuzz_support::writeFile('D', "GAME/TARNIX.EXE", std::string(300, 'g'));
+  fuzz_support::writeFile('D', "GAME/SETUP.EXE", std::string(120, 's'));
+  fuzz_support::writeFile('D', "GAME/SETUP.BAT", std::string());
+  fuzz_support::writeFile('D', "DATA/MUSIC.DAT", std::string(4096, 'm'));
+  fuzz_support::writeFile('D', "DATA/SOUND.DAT", std::string(2049, 'n'));
+  fuzz_support::writeFile('D', "DATA/DEEP/MAP3.DAT", std::string(7, 'o'));
   fuzz_support::writeFile('D', ".hidden", std::string(11, 'h'));
   fuzz_support::writeFile(
-      'D', "DATA.ARC",
-      fuzz_support::buildArchive({{".", "GAME.DAT", std::string(1000, 'a')},
+      'D', "DATA/TARNIX.ARC",
+      fuzz_support::buildArchive({{".", "TARNIX.DAT", std::string(1000, 'a')},
                                   {".", "INTRO.TXT", "Welcome to Tarnix\r\n"},
                                   {"MAPS", "MTMAP01.MAP", std::string(3000, 'b')},
                                   {"MAPS", "MTMAP02.MAP", ""},
                                   {"SOUND", "FX.VOC", std::string(500, 'c')}}));
+  fuzz_support::writeFile('D', "DATA.ARC",
+                          fuzz_support::buildArchive({{".", "GAME.DAT", std::string(10, 'd')},
+                                                      {"MAPS", "M1.MAP", std::string(20, 'e')}}));
   fuzz_support::writeFile('D', "SMALL.ARC", fuzz_support::buildArchive({{".", "ONE.TXT", "one"}}));
 }
 
