@@ -1,6 +1,7 @@
 #include "core/program_launch.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/fixed_text.h"
 #include "core/shutdown.h"
@@ -25,6 +26,21 @@ void LaunchProgram(const char* path) {
   palSet(loadedPalette);
 }
 
+namespace {
+
+// A DOS program with no DOS emulator to run it is the one failed start the player is told of:
+// the cure lies outside the installer, in the machine's set-up, and without a word the text
+// screen would only flash by. It waits for a key, as the installer's other text-screen
+// messages do.
+void ReportMissingEmulator() {
+  std::string text = "\n" + pc::dos::executeProblem() + ".\n";
+  text += "Press a key to go back to the installer.\n";
+  pc::backend().consoleWrite(text);
+  pc::backend().consoleReadKey();
+}
+
+}  // namespace
+
 void RunProgram(const char* path) {
   char saved[128];
   GetCurrentDirectory(saved, sizeof saved);
@@ -35,6 +51,8 @@ void RunProgram(const char* path) {
     directory.truncate(static_cast<std::size_t>(last - directory.c_str()));
     ChangeDirectory(directory.c_str());
   }
-  pc::dos::execute(fileName.c_str(), {});
+  if (pc::dos::execute(fileName.c_str(), {}) < 0 && pc::dos::executeLackedEmulator()) {
+    ReportMissingEmulator();
+  }
   ChangeDirectory(saved);
 }

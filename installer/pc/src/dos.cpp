@@ -58,6 +58,7 @@ struct DosState {
   CriticalErrorHandler critical = nullptr;
   uint64_t diskWork = 0;
   std::string executeProblem;
+  bool executeLackedEmulator = false;
 };
 
 DosState g_dos;
@@ -732,6 +733,7 @@ std::vector<std::string> environment() {
 
 int execute(std::string_view path, const std::vector<std::string>& arguments) {
   g_dos.executeProblem.clear();
+  g_dos.executeLackedEmulator = false;
   const Target t = locate(path);
   if (t.error != 0 || t.found.lookup != Lookup::kFound || t.found.isDirectory) {
     g_dos.executeProblem = std::string(path) + " does not exist";
@@ -755,11 +757,17 @@ int execute(std::string_view path, const std::vector<std::string>& arguments) {
   for (DriveUsage& usage : g_dos.usage) usage.known = false;
   g_dos.drives.forgetListings();
   if (code >= 0) g_dos.executeProblem.clear();
+  g_dos.executeLackedEmulator =
+      code < 0 && machine::programKind(t.found.hostPath) == machine::ProgramKind::kDos;
   return code;
 }
 
 std::string executeProblem() {
   return g_dos.executeProblem;
+}
+
+bool executeLackedEmulator() {
+  return g_dos.executeLackedEmulator;
 }
 
 // --- Host side.

@@ -548,6 +548,49 @@ TEST_F(DosTest, AHostProgramRunsInTheMappedDirectoryWithTheDosEnvironment) {
   EXPECT_EQ(executeProblem(), "C:\\GAME\\NONE.EXE does not exist");
 }
 
+// Of the programs that do not start, a DOS program that no emulator can run is told apart,
+// and each start forgets what the one before it was.
+TEST_F(DosTest, ADosProgramThatNoEmulatorCanRunIsToldApartFromOtherFailedStarts) {
+  tree.file("c/GAME/SETUP.EXE", "MZ and a DOS program");
+  tree.file("c/GAME/BROKEN.EXE", "no program");
+  tree.file("c/GAME/host.sh", "#!/bin/sh\nexit 0\n");
+  fs::permissions(tree.path("c/GAME/host.sh"), fs::perms::owner_all);
+  struct Case {
+    const char* emulator;
+    const char* program;
+    int code;
+    bool lackedEmulator;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", "C:\\GAME\\SETUP.EXE", -1, true,
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+      {"", "C:\\GAME\\BROKEN.EXE", -1, false,
+       "C:\\GAME\\BROKEN.EXE is neither a host program nor a DOS program"},
+      {"", "C:\\GAME\\SETUP.EXE", -1, true,
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+      {"", "C:\\GAME\\NONE.EXE", -1, false, "C:\\GAME\\NONE.EXE does not exist"},
+      {"", "C:\\GAME\\SETUP.EXE", -1, true,
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+      {"", "C:\\GAME\\HOST.SH", 0, false, ""},
+      {"no-such-dos-emulator", "C:\\GAME\\SETUP.EXE", -1, true,
+       "C:\\GAME\\SETUP.EXE is a DOS program and the DOS emulator 'no-such-dos-emulator' is not "
+       "installed"},
+  };
+  config.dosEmulator.clear();
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.emulator) + " " + c.program);
+    if (config.dosEmulator != c.emulator) {
+      config.dosEmulator = c.emulator;
+      start();
+    }
+    EXPECT_EQ(execute(c.program, {}), c.code);
+    EXPECT_EQ(executeLackedEmulator(), c.lackedEmulator);
+    EXPECT_EQ(executeProblem(), c.problem);
+  }
+}
+
 TEST_F(DosTest, DiskWorkIsCounted) {
   tree.file("c/A.TXT", "abc");
   start();

@@ -123,6 +123,9 @@ int execute(std::string_view path, const std::vector<std::string>& arguments);
 // Why the last execute() returned -1, in a sentence ("C:\GAME\SETUP.EXE is a DOS program and no
 // DOS emulator is configured"); empty after a program that ran.
 std::string executeProblem();
+// Whether the last execute() returned -1 for a DOS program: no DOS emulator could run it (none
+// is configured, the configured one is not installed, or it cannot be handed the program).
+bool executeLackedEmulator();
 
 // --- Host side, for the pc layer and tests.
 // The host path a DOS path names (it need not exist), or empty when the drive is not mapped.
