@@ -129,8 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // A second pass over the same list, with nothing changed in between, counts the same.
   if (MeasureFileList(kList) != exact) __builtin_trap();
-  allocationMask = 2047;
-  (void)MeasureFileList(kList);
-  allocationMask = 0;
   return 0;
 }

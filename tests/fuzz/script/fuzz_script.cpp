@@ -22,6 +22,11 @@
 
 namespace {
 
+// Every lookup scans the whole table; these bound the lookups of one input, so that a long
+// script is still read many times a second.
+constexpr int kRowKeys = 32;
+constexpr int kMenus = 8;
+
 constexpr const char* kSettingKeys[] = {"datafiles=",
                                         "palette  =",
                                         "bitmap   =",
@@ -225,16 +230,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (const char* key : kSettingKeys) LookUpSetting(key);
   // Keys as a script's author may write them: each row up to and including its first "=".
-  for (int i = 0; i < scriptLines.count && i < 200; ++i) {
+  for (int i = 0, keys = 0; i < scriptLines.count && keys < kRowKeys; ++i) {
     const std::string_view row(scriptLines.rows[i].data());
     const std::size_t equals = row.find('=');
-    if (equals != std::string_view::npos)
-      LookUpSetting(std::string(row.substr(0, equals + 1)).c_str());
+    if (equals == std::string_view::npos) continue;
+    ++keys;
+    LookUpSetting(std::string(row.substr(0, equals + 1)).c_str());
   }
   LookUpMenu("main");
-  for (int i = 0; i < scriptLines.count; ++i) {
+  for (int i = 0, menus = 0; i < scriptLines.count && menus < kMenus; ++i) {
     const char* row = scriptLines.rows[i].data();
     if (!StartsWithIgnoreCase(row, "#menu ")) continue;
+    ++menus;
     const std::string_view rest(row + 6, TextLength(row) - 6);
     LookUpMenu(rest);
     LookUpMenu(rest.substr(0, rest.find(' ')));
