@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,9 +29,11 @@ struct GfxState {
   int32_t presentMode = 0;
   bool modeSaved = false;
   int savedMode = 0;
-  // The shade table belongs to the palette it was built from; gfxShadeBars rebuilds it when
-  // the current palette's bytes are no longer those.
-  bool shadeBuilt = false;
+  // The shade table belongs to the palette it was built from; it is built again when the
+  // current palette's bytes are no longer those. Rows are built when first asked for: the
+  // progress screen needs one of the 64, and all of them cost a run as much as a thousand of
+  // its frames.
+  std::bitset<kShadeLevels> shadeRowBuilt;
   std::array<uint8_t, kPalBytes> shadeSource{};
   std::array<std::array<uint8_t, 256>, kShadeLevels> shade{};
 };
@@ -52,47 +55,48 @@ void shadeSourcePalette(std::array<uint8_t, kPalBytes>& out) {
   }
 }
 
-void buildShadeTable(const std::array<uint8_t, kPalBytes>& pal) {
-  for (int level = 0; level < kShadeLevels; ++level) {
-    auto& row = g.shade[level];
-    for (int c = 0; c < 256; ++c) {
-      if (level == 0) {
-        row[c] = 1;
-        continue;
-      }
-      if (level == kShadeLevels - 1) {
-        row[c] = static_cast<uint8_t>(c == 0 ? 1 : c);
-        continue;
-      }
-      const int r = (pal[c * 3] * level + 31) / 63;
-      const int gr = (pal[c * 3 + 1] * level + 31) / 63;
-      const int b = (pal[c * 3 + 2] * level + 31) / 63;
-      // Index 0 is the transparent colour of images and the wiped frame, so a shaded pixel
-      // must never take it.
-      int best = 1;
-      int bestDistance = 1 << 30;
-      for (int i = 1; i < 256; ++i) {
-        const int dr = pal[i * 3] - r;
-        const int dg = pal[i * 3 + 1] - gr;
-        const int db = pal[i * 3 + 2] - b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance || (distance == bestDistance && i == c)) {
-          best = i;
-          bestDistance = distance;
-        }
-      }
-      row[c] = static_cast<uint8_t>(best);
+void buildShadeRow(int level, const std::array<uint8_t, kPalBytes>& pal) {
+  auto& row = g.shade[level];
+  for (int c = 0; c < 256; ++c) {
+    if (level == 0) {
+      row[c] = 1;
+      continue;
     }
+    if (level == kShadeLevels - 1) {
+      row[c] = static_cast<uint8_t>(c == 0 ? 1 : c);
+      continue;
+    }
+    const int r = (pal[c * 3] * level + 31) / 63;
+    const int gr = (pal[c * 3 + 1] * level + 31) / 63;
+    const int b = (pal[c * 3 + 2] * level + 31) / 63;
+    // Index 0 is the transparent colour of images and the wiped frame, so a shaded pixel
+    // must never take it.
+    int best = 1;
+    int bestDistance = 1 << 30;
+    for (int i = 1; i < 256; ++i) {
+      const int dr = pal[i * 3] - r;
+      const int dg = pal[i * 3 + 1] - gr;
+      const int db = pal[i * 3 + 2] - b;
+      const int distance = dr * dr + dg * dg + db * db;
+      if (distance < bestDistance || (distance == bestDistance && i == c)) {
+        best = i;
+        bestDistance = distance;
+      }
+    }
+    row[c] = static_cast<uint8_t>(best);
   }
 }
 
-void ensureShadeTable() {
+void ensureShadeRow(int level) {
   std::array<uint8_t, kPalBytes> pal;
   shadeSourcePalette(pal);
-  if (!g.shadeBuilt || pal != g.shadeSource) {
-    buildShadeTable(pal);
+  if (pal != g.shadeSource) {
+    g.shadeRowBuilt.reset();
     g.shadeSource = pal;
-    g.shadeBuilt = true;
+  }
+  if (!g.shadeRowBuilt.test(static_cast<std::size_t>(level))) {
+    buildShadeRow(level, pal);
+    g.shadeRowBuilt.set(static_cast<std::size_t>(level));
   }
 }
 
@@ -264,7 +268,7 @@ void gfxDrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void gfxShadeBars() {
   if (gfxFrame == nullptr) return;
-  ensureShadeTable();
+  ensureShadeRow(kShadeBarLevel);
   const auto& row = g.shade[kShadeBarLevel];
   for (int32_t band : {149, 158}) {
     for (int32_t y = band; y < band + 8; ++y) {
@@ -275,8 +279,9 @@ void gfxShadeBars() {
 }
 
 uint8_t gfxShade(int32_t level, uint8_t index) {
-  ensureShadeTable();
-  return g.shade[std::clamp(level, 0, kShadeLevels - 1)][index];
+  const int row = std::clamp(level, 0, kShadeLevels - 1);
+  ensureShadeRow(row);
+  return g.shade[row][index];
 }
 
 void gfxWaitRetrace() {

@@ -259,6 +259,7 @@ TEST_F(GfxTest, ShadeTableFollowsAChangedPalette) {
   auto pal = greyRamp();
   palSet(pal.data());
   const uint8_t greyMatch = gfxShade(45, 255);
+  gfxShade(10, 1);
   // The same buffer with new bytes, a falling red ramp: the table must notice without another
   // palSet.
   for (int i = 0; i < 256; ++i) {
@@ -268,6 +269,8 @@ TEST_F(GfxTest, ShadeTableFollowsAChangedPalette) {
   const uint8_t redMatch = gfxShade(45, 1);  // index 1 is red 63
   EXPECT_EQ(pal[redMatch * 3], (63 * 45 + 31) / 63);
   EXPECT_NE(pal[greyMatch * 3], (63 * 45 + 31) / 63) << "the old match would be wrong now";
+  // Every level follows, not only the one asked for first after the change.
+  EXPECT_EQ(pal[gfxShade(10, 1) * 3], (63 * 10 + 31) / 63);
 }
 
 TEST_F(GfxTest, WaitRetraceWaitsForStartThenEnd) {
