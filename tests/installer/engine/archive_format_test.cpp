@@ -19,6 +19,23 @@ using archive::testing::buildArchive;
 using archive::testing::Bytes;
 using archive::testing::patternBytes;
 
+TEST(ArchiveChunkCrc, IsTheCrc32OfZlibAndGzip) {
+  struct Case {
+    std::string bytes;
+    uint32_t crc;
+  };
+  const Case cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},  // the check value of the CRC-32 of zlib, gzip and PKZIP
+      {std::string(262144, '\0'), 0xE20EEA22u},  // a whole chunk of zero bytes
+  };
+  for (const Case& c : cases) {
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(chunkCrc32({data, c.bytes.size()}), c.crc) << c.bytes.size() << " bytes";
+  }
+}
+
 TEST(ArchiveNames, StaysInside) {
   struct Case {
     const char* name;

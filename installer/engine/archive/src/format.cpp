@@ -1,6 +1,6 @@
 #include "archive/format.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cctype>
 #include <cstring>
@@ -130,14 +130,10 @@ void writeChunkHeader(const ChunkHeader& header, uint8_t (&bytes)[kChunkHeaderBy
 }
 
 uint32_t chunkCrc32(std::span<const uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes lengths as uInt; a chunk is far below that, but stay general.
-  while (!bytes.empty()) {
-    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
-    crc = crc32(crc, bytes.data(), static_cast<uInt>(n));
-    bytes = bytes.subspan(n);
-  }
-  return static_cast<uint32_t>(crc);
+  // The CRC-32 of zlib and gzip. libdeflate's folds with carry-less multiplies where the
+  // processor has them: four times zlib's speed, which an installation checking every chunk
+  // it expands notices.
+  return static_cast<uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
 }
 
 bool staysInside(std::string_view name) {
