@@ -171,14 +171,15 @@ inline constexpr const char* kFullList =
     "#GAME.ARC *.* x\r\n#GAME.ARC MAPS\\*.*\r\n";
 
 // Every file of the CD carries this time, so that two fixture machines hold the same CD to the
-// second and their installations can be compared time for time.
-// It is a whole even second, as DOS keeps times.
+// second and their installations can be compared time for time. It is a whole even second, as
+// DOS keeps times.
 inline fs::file_time_type CdTime() {
   using namespace std::chrono;
   const auto now = time_point_cast<seconds>(fs::file_time_type::clock::now());
   const auto past = now - hours(24 * 400);
   return past - seconds(past.time_since_epoch().count() % 2);
 }
+inline const fs::file_time_type kCdTime = CdTime();
 
 inline std::string Bytes(std::size_t size, uint32_t seed) {
   std::string out(size, '\0');
@@ -381,9 +382,8 @@ class FaultMachine : public e2e::FixtureMachine {
     stampCd();
   }
   void stampCd() {
-    static const fs::file_time_type time = CdTime();
     for (const auto& entry : fs::recursive_directory_iterator(cd())) {
-      if (entry.is_regular_file()) fs::last_write_time(entry.path(), time);
+      if (entry.is_regular_file()) fs::last_write_time(entry.path(), kCdTime);
     }
   }
 
