@@ -159,8 +159,14 @@ export SDL_AUDIODRIVER=dummy
 # leaks in a sanitizer build; the programs' own code is checked for leaks by their tests.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$work" "$cd_image" "$case" \
-  >"$work/xvfb.out" 2>&1 || true
+# Other tests start their own display servers at the same time, and two that pick the same
+# free number at once leave one of them without: that one tries again.
+for _ in 1 2 3; do
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$work" "$cd_image" "$case" \
+    >"$work/xvfb.out" 2>&1 || true
+  [[ -e $work/display-up ]] && break
+  sleep 1
+done
 if [[ ! -e $work/display-up ]]; then
   cat "$work/xvfb.out"
   echo "SKIP: no display server could be started (Xvfb through xvfb-run)"
