@@ -218,6 +218,16 @@ void WxPlatform::idle() {
   if (wxTheApp) wxTheApp->Yield(true);
 }
 
+namespace {
+
+// The reason often names the program already ("X is a DOS program and ..."); it is not said twice.
+std::string CannotStart(const std::string& program, const std::string& why) {
+  if (why.rfind(program, 0) == 0) return why;
+  return program + " cannot be started: " + why;
+}
+
+}  // namespace
+
 base::Expected<int> WxPlatform::startProgram(const ProgramStart& start) {
   machine::ProgramRequest request;
   request.program = start.program;
@@ -232,7 +242,7 @@ base::Expected<int> WxPlatform::startProgram(const ProgramStart& start) {
   wxWindowDisabler disabler;
   std::string why;
   const int code = machine::startProgram(config_, drives_, request, &why);
-  if (code < 0) return base::Error{start.program + " cannot be started: " + why};
+  if (code < 0) return base::Error{CannotStart(start.program, why)};
   return code;
 }
 
@@ -241,7 +251,7 @@ base::Expected<int> WxPlatform::startHostProgram(const std::vector<std::string>&
   std::string why;
   const int code = machine::runHostProcess(
       argv, startHostDirectory_, machine::hostEnvironment(), [this] { idle(); }, &why);
-  if (code < 0) return base::Error{argv.front() + " cannot be started: " + why};
+  if (code < 0) return base::Error{CannotStart(argv.front(), why)};
   return code;
 }
 

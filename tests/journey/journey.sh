@@ -199,7 +199,7 @@ else
     "$out/install/installer-no-emulator.txt" ||
     fail "the installer's text screen did not say that no DOS emulator is configured"
   for program in 'C:\\TARNIX\\tarnix.exe' 'C:\\TARNIX\\SETUP.EXE'; do
-    grep -qx "message: Tarnix Autorun | $program cannot be started: $program is a DOS program and no DOS emulator is configured -> ok" "$work/quellan.out" ||
+    grep -qx "message: Tarnix Autorun | $program is a DOS program and no DOS emulator is configured -> ok" "$work/quellan.out" ||
       fail "Quellan did not say that no DOS emulator is configured for $program"
   done
   [[ $(grep -c '^message:' "$work/quellan.out") -eq 3 ]] || fail "other message boxes came up"
