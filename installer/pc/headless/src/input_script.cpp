@@ -151,7 +151,7 @@ base::Expected<KeySpec> parseKeyName(std::string_view name) {
   } else if (name.size() == 1) {
     // A letter names its key whatever its case; other characters say whether Shift is needed.
     const char c = (name[0] >= 'A' && name[0] <= 'Z') ? key[0] : name[0];
-    if (auto spec = keyForCharacter(c); spec && c != ' ') return *spec;
+    if (auto found = keyForCharacter(c); found && c != ' ') return *found;
   }
   return base::Error{"unknown key '" + std::string(name) + "'"};
 }
