@@ -315,13 +315,16 @@ std::vector<DriveTable::Candidate> DriveTable::readListing(const std::string& ho
   return out;
 }
 
-const std::vector<DriveTable::Candidate>& DriveTable::listing(const std::string& hostDir) const {
+const std::vector<DriveTable::Candidate>& DriveTable::listing(const std::string& hostDir,
+                                                              const struct ::stat* known) const {
   if (!keepListings_) {
     scratch_ = readListing(hostDir);
     return scratch_;
   }
   struct stat st;
-  if (::stat(hostDir.c_str(), &st) != 0) {
+  if (known != nullptr) {
+    st = *known;
+  } else if (::stat(hostDir.c_str(), &st) != 0) {
     scratch_.clear();
     return scratch_;
   }
@@ -386,6 +389,11 @@ std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory
     std::size_t end = i;
     while (end < all.size() && all[end].dosName == all[i].dosName) ++end;
     for (std::size_t k = i; k < end; ++k) {
+      if (all[k].kind != Candidate::Kind::kUnknown) {
+        out.push_back({all[k].dosName, all[k].hostName, all[k].hidden,
+                       all[k].kind == Candidate::Kind::kDirectory});
+        break;
+      }
       const std::string host = joinHost(hostDirectory, all[k].hostName);
       struct stat st;
       if (::lstat(host.c_str(), &st) != 0) continue;
@@ -407,8 +415,9 @@ std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory
 }
 
 std::optional<DriveTable::Entry> DriveTable::findEntry(const std::string& hostDir, int drive,
-                                                       std::string_view name) const {
-  const std::vector<Candidate>& all = listing(hostDir);
+                                                       std::string_view name,
+                                                       const struct ::stat* dirStat) const {
+  const std::vector<Candidate>& all = listing(hostDir, dirStat);
   const std::string wanted = upperText(name);
   auto first =
       std::lower_bound(all.begin(), all.end(), wanted,
@@ -438,7 +447,10 @@ Resolution DriveTable::resolve(const DosPath& path) const {
     out.lookup = Lookup::kUnmapped;
     return out;
   }
-  if (!isDirectoryPath(d->hostRoot)) {
+  // The root's stat tells whether the drive is ready and, a moment later, whether its kept
+  // listing still holds: one call for both.
+  struct stat rootStat;
+  if (::stat(d->hostRoot.c_str(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode)) {
     out.lookup = Lookup::kNotReady;
     return out;
   }
@@ -446,7 +458,7 @@ Resolution DriveTable::resolve(const DosPath& path) const {
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     const std::string& name = path.components[i];
     const bool last = i + 1 == path.components.size();
-    auto entry = findEntry(current, path.drive, name);
+    auto entry = findEntry(current, path.drive, name, i == 0 ? &rootStat : nullptr);
     if (!entry || (!last && !entry->directory)) {
       out.lookup = last ? Lookup::kMissing : Lookup::kParentMissing;
       for (std::size_t k = i; k < path.components.size(); ++k) {

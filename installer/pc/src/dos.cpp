@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "machine/config.h"
 #include "machine/dos_path.h"
@@ -40,6 +41,7 @@ struct OpenFile {
   int drive = 0;
   bool canWrite = false;
   std::optional<machine::DosDateTime> stampedTime;  // set by setFileTime, kept through close
+  std::time_t stampedHostTime = 0;                  // the same time on the host's clock
 };
 
 struct DriveUsage {
@@ -312,6 +314,22 @@ int32_t failCount(int* error, int code) {
   return -1;
 }
 
+// Writes `count` bytes (at most INT32_MAX); the count written, or -1 when nothing could be.
+int32_t writeAll(int fd, const void* buffer, uint64_t count, int* error) {
+  std::size_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return failCount(error, errorFromErrno(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
 }  // namespace
 
 void init(const machine::MachineConfig& config) {
@@ -400,10 +418,8 @@ bool close(int handle) {
   if (f == nullptr) return false;
   // A stamped time outlives the writes after it, as DOS writes it into the entry at close.
   if (f->stampedTime) {
-    if (const auto host = machine::hostTimeFromDos(*f->stampedTime)) {
-      const timespec times[2] = {{0, UTIME_OMIT}, {*host, 0}};
-      ::futimens(f->fd, times);
-    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {f->stampedHostTime, 0}};
+    ::futimens(f->fd, times);
   }
   const bool ok = ::close(f->fd) == 0;
   *f = OpenFile{};
@@ -436,6 +452,11 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
   if (!f->canWrite) return failCount(error, kErrAccessDenied);
   if (!writable(f->drive, error)) return -1;
   ++g_dos.diskWork;
+  // Only a drive with a size limit needs to know where the file ends and the write begins;
+  // asking for every block of a copy would cost it two more calls each.
+  if (count > 0 && !hasLimit(f->drive)) {
+    return writeAll(f->fd, buffer, std::min<uint32_t>(count, INT32_MAX), error);
+  }
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return failCount(error, errorFromErrno(errno));
   const uint64_t before = static_cast<uint64_t>(st.st_size);
@@ -460,19 +481,10 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
     }
     if (allowed == 0) return failCount(error, kErrDiskFull);
   }
-  std::size_t done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < allowed) {
-    const ssize_t n = ::write(f->fd, bytes + done, allowed - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (done > 0) break;
-      return failCount(error, errorFromErrno(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  accountResize(f->drive, before, std::max(before, pos + done));
-  return static_cast<int32_t>(done);
+  const int32_t done = writeAll(f->fd, buffer, allowed, error);
+  if (done < 0) return done;
+  accountResize(f->drive, before, std::max<uint64_t>(before, pos + static_cast<uint64_t>(done)));
+  return done;
 }
 
 int64_t seek(int handle, int64_t offset, SeekFrom from) {
@@ -511,6 +523,7 @@ bool setFileTime(int handle, uint16_t time, uint16_t date) {
   const timespec times[2] = {{0, UTIME_OMIT}, {*host, 0}};
   if (::futimens(f->fd, times) != 0) return false;
   f->stampedTime = words;
+  f->stampedHostTime = *host;
   return true;
 }
 

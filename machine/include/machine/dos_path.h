@@ -27,6 +27,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct stat;
+
 namespace machine {
 
 struct MachineConfig;
@@ -170,7 +172,9 @@ class DriveTable {
   static bool candidateBefore(const Candidate& a, const Candidate& b);
   // The visible names of a directory, sorted by DOS name, the winner of each name first.
   std::vector<Candidate> readListing(const std::string& hostDirectory) const;
-  const std::vector<Candidate>& listing(const std::string& hostDirectory) const;
+  // `known`: the directory's stat, when the caller has just taken it.
+  const std::vector<Candidate>& listing(const std::string& hostDirectory,
+                                        const struct ::stat* known = nullptr) const;
 
   std::array<Drive, 26> drives_{};
   std::array<bool, 26> mapped_{};
@@ -180,8 +184,8 @@ class DriveTable {
   mutable std::vector<Candidate> scratch_;
 
   // The entry of `hostDir` that the DOS component `name` names, or nullopt.
-  std::optional<Entry> findEntry(const std::string& hostDir, int drive,
-                                 std::string_view name) const;
+  std::optional<Entry> findEntry(const std::string& hostDir, int drive, std::string_view name,
+                                 const struct ::stat* dirStat = nullptr) const;
   bool insideRoot(int drive, const std::string& hostPath) const;
 };
 
