@@ -34,6 +34,12 @@ void ClearTable(LineTable& table) {
   table.count = 0;
 }
 
+// Case folding of the C locale, which the installer runs in: only A to Z. Inline, since every
+// frame of the progress screen looks its topic up through the script with it.
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The length of a stored row without its line end.
 std::size_t TextLength(const char* row) {
   std::size_t n = std::strlen(row);
@@ -46,18 +52,14 @@ std::size_t TextLength(const char* row) {
 bool StartsWithIgnoreCase(const char* text, const char* prefix) {
   for (; *prefix; ++text, ++prefix) {
     if (*text == '\0') return false;
-    if (std::tolower(static_cast<unsigned char>(*text)) !=
-        std::tolower(static_cast<unsigned char>(*prefix))) {
-      return false;
-    }
+    if (LowerAscii(*text) != LowerAscii(*prefix)) return false;
   }
   return true;
 }
 
 bool EqualsIgnoreCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
+    if (LowerAscii(*a) != LowerAscii(*b)) return false;
   }
   return *a == *b;
 }
