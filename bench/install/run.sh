@@ -49,7 +49,9 @@ fi
 # thousand plain files for 320 MiB.
 make_cd() {
   local dir=$1 mib=$2
-  cp -r "$BUILD/cd-image/." "$dir"
+  # The sample CD gives the art (palette, images, font) and nothing else: its own files and
+  # lists would change what is measured.
+  cp -r "$BUILD/cd-image/INSTALL" "$dir/"
   python3 - "$dir" "$mib" <<'PY'
 import os, random, sys
 root, mib = sys.argv[1], int(sys.argv[2])
@@ -88,14 +90,19 @@ text = open("cd/install.txt").read()
 text = re.sub(r"#menu main .*?#endmenu", "#menu main MainTopic\nInstall^:BEGIN installtype installpath nosound x x x\n#endmenu", text, flags=re.S)
 text += "\n#set installpath=C:\\TARNIX\n#set installtype=full\n#set sourcepath=\n#type full :Full :FULL.LST :700\n"
 text += "#text InstallText\n40\n1\nInstalling Tarnix\n#endtext\n#text DOSText\nDone.\n#endtext\n"
-text += "#dialog scanningDialog1\n84\n#B No 0\n#enddialog\n"
+# The search for the predecessor is answered No; the first dialog of a name is the one shown.
+search = "#dialog scanningDialog1\n84\n#B No 0\n#enddialog\n"
+text, found = re.subn(r"#dialog scanningDialog1\n.*?#enddialog\n", lambda m: search, text, count=1, flags=re.S)
+if not found:
+    text += search
 open(sys.argv[1], "w", newline="\r\n").write(text)
 PY
   "$SCRTOOL" scramble "$dir/script.txt" "$dir/INSTALL.SCR" >/dev/null
   rm -f "$dir/script.txt"
   # Enter at the menu, Enter at the search question; the long wait keeps the input from running
-  # out while the run presents its frames.
-  printf 'wait 400\npress Enter\nwait 20\npress Enter\nwait 100000000\n' >"$dir/../input.txt"
+  # out while the run presents its frames (a few thousand), and ends a run that waits for
+  # something the script does not answer.
+  printf 'wait 400\npress Enter\nwait 20\npress Enter\nwait 200000\n' >"$dir/../input.txt"
   printf '[drives]\nC = %s\nD = %s\ncd = D\n[windows]\ndirectory =\n' "$dir/../c" "$dir" \
     >"$dir/../machine.conf"
 }
@@ -111,7 +118,8 @@ run_install() {
   rm -rf "$dir/c" && mkdir -p "$dir/c" && sync
   local start=$EPOCHREALTIME code=0
   TARNIX_PC=$backend TARNIX_CONFIG="$dir/machine.conf" TARNIX_INPUT="$dir/input.txt" \
-    /usr/bin/time -f '%M' -o "$dir/rss.txt" "$INSTALL" >"$dir/console.txt" </dev/null || code=$?
+    timeout 900 /usr/bin/time -f '%M' -o "$dir/rss.txt" "$INSTALL" >"$dir/console.txt" </dev/null ||
+    code=$?
   local end=$EPOCHREALTIME
   if [[ $code != 0 ]]; then
     echo "bench/install: the $backend run of $1 ended with code $code:" >&2
