@@ -12,7 +12,8 @@
 # at most 1.15; peak memory of the two CDs the same within 10 %; window / headless at most 1.10.
 #
 # Settings: BENCH_REPEAT=N runs of each side (default 5); BENCH_WINDOW=0 leaves the window out;
-# BENCH_KEEP=1 keeps the work directory (its path is printed) for profiling by hand.
+# BENCH_KEEP=1 keeps the work directory (its path is printed) for profiling by hand;
+# BENCH_INSTALL=FILE measures that install program instead (an older build, for before and after).
 #
 # Each side runs BENCH_REPEAT times, the two sides in turns (the order swapped every round), each
 # run onto a freshly emptied destination with nothing left to write back (sync before it); the
@@ -24,11 +25,12 @@
 # in a window and costs nothing headless.
 set -euo pipefail
 export LC_ALL=C
-cd "$(dirname "$0")/../.."
+SELF=$(realpath "$0")
+cd "$(dirname "$SELF")/../.."
 BUILD=$(realpath "${1:-build/default}")
 MIB=${2:-320}
 REPEAT=${BENCH_REPEAT:-5}
-INSTALL=$BUILD/installer/app/install
+INSTALL=${BENCH_INSTALL:-$BUILD/installer/app/install}
 ARCTOOL=$BUILD/tools/arctool/arctool
 SCRTOOL=$BUILD/tools/scrtool/scrtool
 for f in "$INSTALL" "$ARCTOOL" "$SCRTOOL" "$BUILD/cd-image/INSTALL/TARNIX.PAL"; do
@@ -36,12 +38,6 @@ for f in "$INSTALL" "$ARCTOOL" "$SCRTOOL" "$BUILD/cd-image/INSTALL/TARNIX.PAL"; 
 done
 [[ $REPEAT =~ ^[1-9][0-9]*$ ]] || { echo "bench/install: BENCH_REPEAT must be a count" >&2; exit 2; }
 SETTINGS_FILE=$(sed -n 's/^outp_file=\(.*\)$/\1/p' cd/install.txt | tr -d '\r')
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnix-bench-install.XXXXXX")
-if [[ ${BENCH_KEEP:-0} == 1 ]]; then
-  echo "work directory: $WORK (kept)"
-else
-  trap 'rm -rf "$WORK"' EXIT
-fi
 
 # make_cd DIR MIB: plain files DATA\Fnnnn.DAT and archive members of the same sizes and bytes,
 # about MIB MiB in all, half text-like and half noise. Sizes mix a geometric scale from 1 byte to
@@ -157,6 +153,31 @@ stats() {
 median() { stats "$1" "$2" | cut -d' ' -f1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+# The window runs: this script again under one X server (BENCH_WINDOW_PASS names the work
+# directory), headless runs taking turns with them under the same load.
+if [[ -n ${BENCH_WINDOW_PASS:-} ]]; then
+  WORK=$BENCH_WINDOW_PASS
+  : >"$WORK/window.txt"
+  : >"$WORK/headless.txt"
+  for ((i = 1; i <= REPEAT; ++i)); do
+    if ((i % 2)); then
+      run_install large sdl >>"$WORK/window.txt"
+      run_install large headless >>"$WORK/headless.txt"
+    else
+      run_install large headless >>"$WORK/headless.txt"
+      run_install large sdl >>"$WORK/window.txt"
+    fi
+  done
+  exit 0
+fi
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnix-bench-install.XXXXXX")
+if [[ ${BENCH_KEEP:-0} == 1 ]]; then
+  echo "work directory: $WORK (kept)"
+else
+  trap 'rm -rf "$WORK"' EXIT
+fi
+
 for case in large small; do
   mkdir -p "$WORK/$case/cd"
   make_cd "$WORK/$case/cd" "$([[ $case == large ]] && echo "$MIB" || echo $((MIB / 10)))"
@@ -200,22 +221,7 @@ if ! command -v xvfb-run >/dev/null; then
   echo "window under Xvfb:      not measured (no xvfb-run; Debian's xvfb has it)"
   exit 0
 fi
-# One X server for all window runs; headless runs take turns with them under the same load.
-export WORK INSTALL SETTINGS_FILE REPEAT
-export -f run_install seconds_since
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -euo pipefail
-  : >"$WORK/window.txt"
-  : >"$WORK/headless.txt"
-  for ((i = 1; i <= REPEAT; ++i)); do
-    if ((i % 2)); then
-      run_install large sdl >>"$WORK/window.txt"
-      run_install large headless >>"$WORK/headless.txt"
-    else
-      run_install large headless >>"$WORK/headless.txt"
-      run_install large sdl >>"$WORK/window.txt"
-    fi
-  done'
+BENCH_WINDOW_PASS=$WORK xvfb-run -a -s "-screen 0 1280x1024x24" bash "$SELF" "$BUILD" "$MIB"
 echo "installation, window:   $(stats "$WORK/window.txt" 2) s (whole process $(stats "$WORK/window.txt" 1) s)"
 echo "installation, headless: $(stats "$WORK/headless.txt" 2) s"
 echo "window / headless:      $(ratio "$(median "$WORK/window.txt" 2)" "$(median "$WORK/headless.txt" 2)") (goal <= 1.10)"
