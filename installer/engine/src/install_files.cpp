@@ -1,5 +1,6 @@
 #include "engine/install_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -92,7 +93,11 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   uint32_t time = 0;
   uint32_t date = 0;
   dosGetFileTime(source, &time, &date);
-  const uint32_t sourceSize = dosFileSize(sourcePath.c_str());
+  // The size of the file just opened. Asked by name, it would be looked up and opened once
+  // more, which for a thousand small files costs more than their bytes.
+  const int64_t sourceEnd = pc::dos::seek(source, 0, pc::dos::SeekFrom::kEnd);
+  pc::dos::seek(source, 0, pc::dos::SeekFrom::kStart);
+  const uint32_t sourceSize = static_cast<uint32_t>(std::max<int64_t>(sourceEnd, 0));
 
   if (IsUnchanged(destinationPath.c_str(), time, date, sourceSize)) {
     SkipUnchangedFile(source, sourceSize);
