@@ -42,6 +42,7 @@ struct OpenFile {
   bool canWrite = false;
   std::optional<machine::DosDateTime> stampedTime;  // set by setFileTime, kept through close
   std::time_t stampedHostTime = 0;                  // the same time on the host's clock
+  bool writtenSinceStamp = false;
 };
 
 struct DriveUsage {
@@ -417,7 +418,7 @@ bool close(int handle) {
   OpenFile* f = handleEntry(handle);
   if (f == nullptr) return false;
   // A stamped time outlives the writes after it, as DOS writes it into the entry at close.
-  if (f->stampedTime) {
+  if (f->stampedTime && f->writtenSinceStamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, {f->stampedHostTime, 0}};
     ::futimens(f->fd, times);
   }
@@ -452,6 +453,9 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
   if (!f->canWrite) return failCount(error, kErrAccessDenied);
   if (!writable(f->drive, error)) return -1;
   ++g_dos.diskWork;
+  // Only a write moves the file's time after it was stamped; a copy stamps last, and then the
+  // close has nothing to set again.
+  f->writtenSinceStamp = true;
   // Only a drive with a size limit needs to know where the file ends and the write begins;
   // asking for every block of a copy would cost it two more calls each.
   if (count > 0 && !hasLimit(f->drive)) {
@@ -524,6 +528,7 @@ bool setFileTime(int handle, uint16_t time, uint16_t date) {
   if (::futimens(f->fd, times) != 0) return false;
   f->stampedTime = words;
   f->stampedHostTime = *host;
+  f->writtenSinceStamp = false;
   return true;
 }
 
