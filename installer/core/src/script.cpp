@@ -213,8 +213,10 @@ const char* GetNameFromScript(const char* key) {
   const std::size_t keyLength = std::strlen(key);
   for (int i = 0; i < scriptLines.count; ++i) {
     const char* row = Row(i);
+    // Most rows differ in their first character; their length is only needed for the one found.
+    if (!StartsWithIgnoreCase(row, key)) continue;
     const std::size_t length = TextLength(row);
-    if (length < keyLength || !StartsWithIgnoreCase(row, key)) continue;
+    if (length < keyLength) continue;
     const std::size_t n = length - keyLength;
     std::memcpy(nameFromScriptResult, row + keyLength, n);
     nameFromScriptResult[n] = '\0';
