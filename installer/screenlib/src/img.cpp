@@ -91,6 +91,11 @@ void blockPut(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* src, in
   if (!clipTransfer(x, y, w, h, srcSkip, t)) return;
   const uint8_t* mem = src + t.memOffset;
   uint8_t* frame = gfxFrame + t.frameOffset;
+  // A block as wide as the screen (the background of every frame) is one run on both sides.
+  if (t.w == screenWidth && t.memStride == screenWidth) {
+    std::memcpy(frame, mem, static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h));
+    return;
+  }
   for (int32_t row = 0; row < t.h; ++row, mem += t.memStride, frame += screenWidth) {
     std::memcpy(frame, mem, static_cast<std::size_t>(t.w));
   }
