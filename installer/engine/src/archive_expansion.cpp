@@ -74,6 +74,9 @@ int expandWithCallbacks(const archive::ChunkHeader& header, const uint8_t* in, u
   return result;
 }
 
+// The chunk buffers of the member read last, kept for the next member.
+archive::MemberReader::Buffers spareReaderBuffers;
+
 }  // namespace
 
 struct ArchiveMemberReader::Impl {
@@ -94,9 +97,12 @@ ArchiveMemberReader::ArchiveMemberReader(int32_t handle, uint32_t entryIndex) {
   }
   impl_ = std::make_unique<Impl>(handle, archiveState.slots[static_cast<std::size_t>(handle)],
                                  archiveState.entries[entryIndex]);
+  impl_->reader.adoptBuffers(std::move(spareReaderBuffers));
 }
 
-ArchiveMemberReader::~ArchiveMemberReader() = default;
+ArchiveMemberReader::~ArchiveMemberReader() {
+  if (impl_) spareReaderBuffers = impl_->reader.releaseBuffers();
+}
 
 ArchiveMemberReader::Step ArchiveMemberReader::next() {
   if (!impl_->crcFault.empty()) return Step::kDamaged;

@@ -151,6 +151,41 @@ TEST(ArchiveFormat, WrittenArchiveReadsBack) {
   }
 }
 
+TEST(ArchiveFormat, ReadersHandingOnTheirBuffersReadEveryMemberTheSame) {
+  // A big member first: the smaller ones after it get buffers holding its bytes.
+  const std::vector<archive::testing::Member> members = {
+      {".", "BIG.DAT", patternBytes(600000, 2)},
+      {".", "SMALL.DAT", patternBytes(70000, 3)},
+      {".", "EMPTY.DAT", {}},
+      {".", "ONE.DAT", patternBytes(1, 4)},
+      {".", "FULL.DAT", patternBytes(kChunkBytes, 5)},
+  };
+  const Bytes bytes = buildArchive(members);
+  MemoryInput input(bytes);
+  auto dir = readArchiveDirectory(input, "TEST.ARC");
+  ASSERT_TRUE(dir) << dir.error().message;
+  MemberReader::Buffers buffers;
+  const uint8_t* bigOutput = nullptr;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    MemberReader reader(input, "TEST.ARC", dir->entries[i]);
+    reader.adoptBuffers(std::move(buffers));
+    Bytes got;
+    MemberReader::Step step;
+    while ((step = reader.next()) == MemberReader::Step::kChunk) {
+      got.insert(got.end(), reader.data(), reader.data() + reader.size());
+    }
+    EXPECT_EQ(step, MemberReader::Step::kEnd) << reader.error();
+    EXPECT_TRUE(got == members[i].bytes) << members[i].name;
+    buffers = reader.releaseBuffers();
+    if (i == 0) {
+      EXPECT_GE(buffers.output.capacity(), kChunkBytes) << "the big member's buffer is handed on";
+      bigOutput = buffers.output.data();
+    } else {
+      EXPECT_EQ(buffers.output.data(), bigOutput) << members[i].name << ": a new buffer";
+    }
+  }
+}
+
 TEST(ArchiveFormat, NamesAreStoredInCapitals) {
   const Bytes bytes = buildArchive({{"maps", "level.map", {1, 2, 3}}});
   MemoryInput input(bytes);

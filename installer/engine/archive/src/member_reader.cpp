@@ -91,6 +91,15 @@ MemberReader::MemberReader(ArchiveInput& input, std::string archiveName, const A
       expanderContext_(expanderContext),
       offset_(entry.firstChunkOffset) {}
 
+void MemberReader::adoptBuffers(Buffers&& buffers) {
+  input_bytes_ = std::move(buffers.input);
+  output_ = std::move(buffers.output);
+}
+
+MemberReader::Buffers MemberReader::releaseBuffers() {
+  return Buffers{std::move(input_bytes_), std::move(output_)};
+}
+
 MemberReader::Step MemberReader::damaged(const std::string& what) {
   error_ = archiveName_ + ": member " + std::string(entry_.name.view()) + ", chunk " +
            std::to_string(chunk_) + ": " + what;

@@ -65,6 +65,16 @@ class MemberReader {
   uint64_t produced() const { return produced_; }
   const std::string& error() const { return error_; }
 
+  // The chunk buffers of a reader that is done, for the next one: a walk over a thousand
+  // members then allocates (and clears) them once instead of once a member. Every byte that a
+  // chunk hands on is written by its own expansion first.
+  struct Buffers {
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> output;
+  };
+  void adoptBuffers(Buffers&& buffers);
+  Buffers releaseBuffers();
+
  private:
   Step damaged(const std::string& what);
 
