@@ -164,29 +164,10 @@ int info(const paltool::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return paltool::kExitUsage;
-  }
-  const std::string verb = argv[1];
-  if (verb == "--help" || verb == "-h") {
-    std::fputs(kUsage, stdout);
-    return paltool::kExitOk;
-  }
-  if (verb == "--version") {
-    std::printf("fonttool %s\n", TARNIX_VERSION);
-    return paltool::kExitOk;
-  }
-  auto args = paltool::parseArgs(argc, argv, 2, {"first", "last", "space", "text", "scale"},
-                                 {"proportional", "trim", "bold", "help"});
-  if (!args) return paltool::report(kTool, args.error().message, paltool::kExitUsage);
-  if (args->has("help")) {
-    std::fputs(kUsage, stdout);
-    return paltool::kExitOk;
-  }
-  if (verb == "build") return build(*args);
-  if (verb == "preview") return preview(*args);
-  if (verb == "info") return info(*args);
-  return paltool::report(kTool, "unknown command \"" + verb + "\" (see --help)",
-                         paltool::kExitUsage);
+  return paltool::runTool(argc, argv,
+                          {kTool,
+                           kUsage,
+                           {"first", "last", "space", "text", "scale"},
+                           {"proportional", "trim", "bold"},
+                           {{"build", build}, {"preview", preview}, {"info", info}}});
 }

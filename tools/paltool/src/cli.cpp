@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tarnix_version.h"
+
 namespace paltool {
 
 std::string Args::value(const std::string& name, const std::string& fallback) const {
@@ -66,6 +68,34 @@ base::Expected<int> parseInt(const std::string& text, int low, int high, const s
 int report(std::string_view tool, const std::string& message, int code) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), message.c_str());
   return code;
+}
+
+int runTool(int argc, char** argv, const Tool& tool) {
+  if (argc < 2) {
+    std::fputs(tool.usage, stderr);
+    return kExitUsage;
+  }
+  const std::string verb = argv[1];
+  if (verb == "--help" || verb == "-h") {
+    std::fputs(tool.usage, stdout);
+    return kExitOk;
+  }
+  if (verb == "--version") {
+    std::printf("%s %s\n", tool.name, TARNIX_VERSION);
+    return kExitOk;
+  }
+  std::set<std::string> flags = tool.flagOptions;
+  flags.insert("help");
+  auto args = parseArgs(argc, argv, 2, tool.valueOptions, flags);
+  if (!args) return report(tool.name, args.error().message, kExitUsage);
+  if (args->has("help")) {
+    std::fputs(tool.usage, stdout);
+    return kExitOk;
+  }
+  for (const Verb& v : tool.verbs) {
+    if (verb == v.name) return v.run(*args);
+  }
+  return report(tool.name, "unknown command \"" + verb + "\" (see --help)", kExitUsage);
 }
 
 }  // namespace paltool

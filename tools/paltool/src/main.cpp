@@ -91,27 +91,7 @@ int show(const paltool::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return paltool::kExitUsage;
-  }
-  const std::string verb = argv[1];
-  if (verb == "--help" || verb == "-h") {
-    std::fputs(kUsage, stdout);
-    return paltool::kExitOk;
-  }
-  if (verb == "--version") {
-    std::printf("paltool %s\n", TARNIX_VERSION);
-    return paltool::kExitOk;
-  }
-  auto args = paltool::parseArgs(argc, argv, 2, {"form", "cell", "name"}, {"help"});
-  if (!args) return paltool::report(kTool, args.error().message, paltool::kExitUsage);
-  if (args->has("help")) {
-    std::fputs(kUsage, stdout);
-    return paltool::kExitOk;
-  }
-  if (verb == "convert") return convert(*args);
-  if (verb == "show") return show(*args);
-  return paltool::report(kTool, "unknown command \"" + verb + "\" (see --help)",
-                         paltool::kExitUsage);
+  return paltool::runTool(
+      argc, argv,
+      {kTool, kUsage, {"form", "cell", "name"}, {}, {{"convert", convert}, {"show", show}}});
 }

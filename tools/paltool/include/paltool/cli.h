@@ -38,4 +38,19 @@ base::Expected<int> parseInt(const std::string& text, int low, int high, const s
 // Prints "tool: message" on standard error and gives the exit code back.
 int report(std::string_view tool, const std::string& message, int code);
 
+// A tool's whole command line: `TOOL VERB ARGS...`, with --help (or -h, or --help after a verb)
+// printing `usage`, --version, and a clear message for a missing or unknown verb.
+struct Verb {
+  const char* name;
+  int (*run)(const Args& args);
+};
+struct Tool {
+  const char* name;
+  const char* usage;
+  std::set<std::string> valueOptions;
+  std::set<std::string> flagOptions;  // "help" is always one
+  std::vector<Verb> verbs;
+};
+int runTool(int argc, char** argv, const Tool& tool);
+
 }  // namespace paltool
