@@ -136,18 +136,7 @@ inline constexpr PlainFile kPlainFiles[] = {
 // The size of the installer's copy blocks and of an archive member's chunks.
 inline constexpr std::size_t kBlockBytes = 262144;
 
-// Bytes that differ from file to file and compress a little, as game data does.
-inline std::string Bytes(std::size_t size, uint32_t seed) {
-  std::string out(size, '\0');
-  uint32_t s = seed * 2654435761u + 7;
-  for (std::size_t i = 0; i < size; ++i) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    out[i] = static_cast<char>((s % 4 == 0) ? 'a' + (i / 64) % 26 : s >> 16);
-  }
-  return out;
-}
+inline std::string Bytes(std::size_t size, uint32_t seed) { return e2e::gameBytes(size, seed); }
 
 inline int RunTool(const std::vector<std::string>& args) {
   std::vector<std::string> store = args;

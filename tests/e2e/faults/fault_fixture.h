@@ -181,17 +181,7 @@ inline fs::file_time_type CdTime() {
 }
 inline const fs::file_time_type kCdTime = CdTime();
 
-inline std::string Bytes(std::size_t size, uint32_t seed) {
-  std::string out(size, '\0');
-  uint32_t s = seed * 2654435761u + 7;
-  for (std::size_t i = 0; i < size; ++i) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    out[i] = static_cast<char>((s % 4 == 0) ? 'a' + (i / 64) % 26 : s >> 16);
-  }
-  return out;
-}
+inline std::string Bytes(std::size_t size, uint32_t seed) { return e2e::gameBytes(size, seed); }
 
 struct ToolRun {
   int exitCode = -1;

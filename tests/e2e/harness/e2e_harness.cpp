@@ -1,7 +1,7 @@
 #include "e2e_harness.h"
 
-#include <png.h>
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,14 +36,30 @@ std::string envOr(const char* name, const char* fallback) {
 
 }  // namespace
 
-fs::path binaryDir() { return envOr("TARNIX_BINARY_DIR", TARNIX_DEFAULT_BINARY_DIR); }
-fs::path sourceDir() { return envOr("TARNIX_SOURCE_DIR", TARNIX_DEFAULT_SOURCE_DIR); }
+fs::path binaryDir() {
+  return envOr("TARNIX_BINARY_DIR", TARNIX_DEFAULT_BINARY_DIR);
+}
+fs::path sourceDir() {
+  return envOr("TARNIX_SOURCE_DIR", TARNIX_DEFAULT_SOURCE_DIR);
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string gameBytes(std::size_t size, uint32_t seed) {
+  std::string out(size, '\0');
+  uint32_t s = seed * 2654435761u + 7;
+  for (std::size_t i = 0; i < size; ++i) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    out[i] = static_cast<char>((s % 4 == 0) ? 'a' + (i / 64) % 26 : s >> 16);
+  }
+  return out;
 }
 
 FixtureMachine::FixtureMachine() {

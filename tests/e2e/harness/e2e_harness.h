@@ -78,4 +78,8 @@ std::string compareWithGolden(const std::filesystem::path& capture, const std::s
 
 std::string readFile(const std::filesystem::path& path);
 
+// Bytes that differ from file to file (by seed) and compress a little, as game data does; the
+// same size and seed always give the same bytes.
+std::string gameBytes(std::size_t size, uint32_t seed);
+
 }  // namespace e2e
