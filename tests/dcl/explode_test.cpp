@@ -21,9 +21,8 @@ Bytes readFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path vectorDir() {
-  const std::filesystem::path root = TARNIX_TEST_SOURCE_DIR;
-  // The vectors live in the shared folder beside the repository.
-  return root / ".." / "shared" / "dcl-vectors";
+  // Streams made by an independent encoder, so our decoder is not only checked against our encoder.
+  return std::filesystem::path(TARNIX_TEST_SOURCE_DIR) / "tests" / "dcl" / "vectors";
 }
 
 TEST(Explode, PublicVector) {
@@ -33,8 +32,8 @@ TEST(Explode, PublicVector) {
   EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), "AIAIAIAIAIAIA");
 }
 
-// Every shared vector, fed whole and one byte per read.
-TEST(Explode, SharedVectorsExpandByteForByte) {
+// Every independent vector, fed whole and one byte per read.
+TEST(Explode, IndependentVectorsExpandByteForByte) {
   const auto dir = vectorDir();
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   int checked = 0;
