@@ -30,7 +30,7 @@ cd "$(dirname "$SELF")/../.."
 BUILD=$(realpath "${1:-build/default}")
 MIB=${2:-320}
 REPEAT=${BENCH_REPEAT:-5}
-INSTALL=${BENCH_INSTALL:-$BUILD/installer/app/install}
+INSTALL=${BENCH_INSTALL:-$BUILD/installer/app/tarnix-install}
 ARCTOOL=$BUILD/tools/arctool/arctool
 SCRTOOL=$BUILD/tools/scrtool/scrtool
 for f in "$INSTALL" "$ARCTOOL" "$SCRTOOL" "$BUILD/cd-image/INSTALL/TARNIX.PAL"; do

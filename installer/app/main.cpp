@@ -22,13 +22,14 @@ namespace {
 
 void PrintHostHelp() {
   std::printf(
-      "install " TARNIX_VERSION " - the Tarnix CD installer\n\n"
-      "  Usage: install [/u]       install the game from the CD\n"
-      "         install /?         the installer's own usage text\n"
-      "         install FILE.LST   print the size of a file list\n\n"
-      "The CD is the directory that holds install.scr (the program's own directory, or else\n"
-      "the current directory); C: and the Windows directory come from the machine\n"
-      "configuration (~/.config/tarnix/machine.conf, or TARNIX_CONFIG=FILE).\n\n"
+      "tarnix-install " TARNIX_VERSION " - the Tarnix CD installer\n\n"
+      "  Usage: tarnix-install [/u]       install the game from the CD\n"
+      "         tarnix-install /?         the installer's own usage text\n"
+      "         tarnix-install FILE.LST   print the size of a file list\n\n"
+      "On the CD this program is INSTALL.EXE. The CD is the directory that holds install.scr\n"
+      "(the program's own directory, or else the current directory); C: and the Windows\n"
+      "directory come from the machine configuration (~/.config/tarnix/machine.conf, or\n"
+      "TARNIX_CONFIG=FILE).\n\n"
       "Environment:\n"
       "  TARNIX_CONFIG=FILE    the machine configuration to use\n"
       "  TARNIX_PC=headless    run without a window (tests)\n"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("install " TARNIX_VERSION "\n");
+    std::printf("tarnix-install " TARNIX_VERSION "\n");
     return 0;
   }
   auto config = machine::loadMachineConfig();

@@ -62,7 +62,7 @@ e2e::RunResult RunTypingAfterPrompts(const fs::path& root, const fs::path& confi
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = (e2e::binaryDir() / "installer" / "app" / "install").string();
+  std::string program = (e2e::binaryDir() / "installer" / "app" / "tarnix-install").string();
   char* argv[] = {program.data(), nullptr};
 
   int inPipe[2];

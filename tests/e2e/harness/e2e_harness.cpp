@@ -139,7 +139,7 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const std::string program = (binaryDir() / "installer" / "app" / "install").string();
+  const std::string program = (binaryDir() / "installer" / "app" / "tarnix-install").string();
   std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -72,7 +72,7 @@ class SampleMachine {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = (fs::path(TARNIX_TEST_BINARY_DIR) / "installer/app/install").string();
+    std::string program = (fs::path(TARNIX_TEST_BINARY_DIR) / "installer/app/tarnix-install").string();
     char* argv[] = {program.data(), nullptr};
     const std::string out = (root_ / (backend + ".out")).string();
     const std::string err = (root_ / (backend + ".err")).string();
