@@ -85,20 +85,6 @@ std::string xdgBase(const std::string& value, const std::string& home, const cha
   return home + "/" + fallback;
 }
 
-bool holdsInstallScript(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (const dirent* e = ::readdir(d)) {
-    if (lower(e->d_name) == "install.scr") {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
 // Which settings a file made, so that the defaults fill in only the rest.
 struct Seen {
   std::array<bool, kDriveCount> root{};
@@ -261,22 +247,53 @@ base::Status applyText(MachineConfig& config, std::string_view text, const std::
       if (lkey != "player") return unknown();
       config.mediaPlayer = std::string(value);
     } else if (section == "installer") {
-      if (lkey != "key") return unknown();
-      if (!validKeyPhrase(value)) {
-        return lineError(fileName, lineNumber,
-                         "bad key phrase '" + std::string(value) + "' (letters and digits only)");
+      if (lkey == "key") {
+        if (!validKeyPhrase(value)) {
+          return lineError(fileName, lineNumber,
+                           "bad key phrase '" + std::string(value) + "' (letters and digits only)");
+        }
+        config.scramblerKey = std::string(value);
+      } else if (lkey == "cd-program") {
+        const auto yes = parseYesNo(value);
+        if (!yes) {
+          return lineError(fileName, lineNumber,
+                           "bad value '" + std::string(value) + "' for " + key + " (yes or no)");
+        }
+        config.runCdInstallProgram = *yes;
+      } else {
+        return unknown();
       }
-      config.scramblerKey = std::string(value);
     }
   }
   return base::okStatus();
 }
 
-std::string defaultCdRoot(const ConfigContext& context) {
-  if (!context.programDirectory.empty() && holdsInstallScript(context.programDirectory)) {
-    return context.programDirectory;
+}  // namespace
+
+bool holdsInstallScript(const std::string& directory) {
+  DIR* d = ::opendir(directory.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(d)) {
+    if (lower(e->d_name) == "install.scr") {
+      found = true;
+      break;
+    }
   }
-  return context.currentDirectory;
+  ::closedir(d);
+  return found;
+}
+
+namespace {
+
+void mapDefaultCd(DriveConfig& drive, CdOrigin& origin, const ConfigContext& context) {
+  if (!context.programDirectory.empty() && holdsInstallScript(context.programDirectory)) {
+    drive.hostRoot = normalisePath(context.programDirectory);
+    origin = CdOrigin::kProgramDirectory;
+  } else {
+    drive.hostRoot = normalisePath(context.currentDirectory);
+    origin = CdOrigin::kCurrentDirectory;
+  }
 }
 
 // The defaults that do not depend on the file's choice of CD drive.
@@ -291,7 +308,9 @@ MachineConfig baseDefaults(const ConfigContext& context) {
 void finishDefaults(MachineConfig& config, const ConfigContext& context, const Seen& seen) {
   const int cd = config.cdDrive - 'A';
   if (!seen.root[cd] && !config.drives[cd].mapped()) {
-    config.drives[cd].hostRoot = normalisePath(defaultCdRoot(context));
+    mapDefaultCd(config.drives[cd], config.cdOrigin, context);
+  } else {
+    config.cdOrigin = CdOrigin::kConfiguration;
   }
   if (!seen.readOnly[cd]) config.drives[cd].readOnly = true;
   if (seen.windowsSection && !seen.windowsDirectory) config.windowsDirectory.clear();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "machine/config.h"
 #include "machine/dos_path.h"
@@ -135,6 +136,34 @@ std::string findExecutable(std::string_view program, std::string_view searchPath
     searchPath.remove_prefix(colon + 1);
   }
   return {};
+}
+
+std::string findHostInstaller(const std::string& ownDirectory, std::string_view searchPath) {
+  if (!ownDirectory.empty()) {
+    if (std::string found = findExecutable(ownDirectory + "/tarnix-install", ""); !found.empty()) {
+      return found;
+    }
+    bool onSearchPath = false;
+    std::error_code ec;
+    const auto own = std::filesystem::weakly_canonical(ownDirectory, ec);
+    for (std::string_view rest = searchPath; !ec;) {
+      const std::size_t colon = rest.find(':');
+      const std::string dir(rest.substr(0, colon));
+      std::error_code dirError;
+      if (!dir.empty() && std::filesystem::weakly_canonical(dir, dirError) == own && !dirError) {
+        onSearchPath = true;
+        break;
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+    if (!onSearchPath) {
+      if (std::string found = findExecutable(ownDirectory + "/install", ""); !found.empty()) {
+        return found;
+      }
+    }
+  }
+  return findExecutable("tarnix-install", searchPath);
 }
 
 std::vector<std::string> overlayEnvironment(const std::vector<std::string>& base,

@@ -62,6 +62,50 @@ TEST_F(ConfigTest, TheCdIsTheProgramDirectoryWhenItHoldsTheScript) {
   EXPECT_EQ(config->dosEmulator, "");
 }
 
+TEST_F(ConfigTest, WhereTheCdDirectoryCameFrom) {
+  struct Case {
+    const char* name;
+    bool scriptBesideTheProgram;
+    const char* file;  // null: no file
+    const char* expectedRoot;
+    CdOrigin expectedOrigin;
+    bool expectedCdProgram;
+  };
+  const Case cases[] = {
+      {"nothing anywhere", false, nullptr, "cwd", CdOrigin::kCurrentDirectory, false},
+      {"the script beside the program", true, nullptr, "prog", CdOrigin::kProgramDirectory, false},
+      {"a file without drives", true, "[installer]\ncd-program = no\n", "prog",
+       CdOrigin::kProgramDirectory, false},
+      {"the file maps the CD", true, "[drives]\nD = disc\n", "disc", CdOrigin::kConfiguration,
+       false},
+      {"the file names a mapped letter as the CD", false, "[drives]\nE = disc\ncd = E\n", "disc",
+       CdOrigin::kConfiguration, false},
+      {"the CD's own installer asked for", false, "[installer]\ncd-program = yes\n", "cwd",
+       CdOrigin::kCurrentDirectory, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context.configOverride.reset();
+    tree.file("prog/INSTALL.SCR");
+    if (!c.scriptBesideTheProgram) std::filesystem::remove(tree.path("prog/INSTALL.SCR"));
+    const auto config = c.file ? load(c.file) : loadMachineConfig(context);
+    ASSERT_TRUE(config) << config.error().message;
+    EXPECT_EQ(config->drive(config->cdDrive).hostRoot, tree.path(c.expectedRoot));
+    EXPECT_EQ(config->cdOrigin, c.expectedOrigin);
+    EXPECT_EQ(config->runCdInstallProgram, c.expectedCdProgram);
+  }
+}
+
+TEST_F(ConfigTest, AnInstallScriptInAnyCaseMakesADirectoryACd) {
+  tree.dir("a");
+  EXPECT_FALSE(holdsInstallScript(tree.path("a")));
+  EXPECT_FALSE(holdsInstallScript(tree.path("missing")));
+  tree.file("a/INSTALL.SCR.BAK");
+  EXPECT_FALSE(holdsInstallScript(tree.path("a")));
+  tree.file("a/Install.Scr");
+  EXPECT_TRUE(holdsInstallScript(tree.path("a")));
+}
+
 TEST_F(ConfigTest, SearchOrder) {
   context.xdgConfigHome = tree.path("xdg");
   EXPECT_EQ(configFilePath(context), tree.path("xdg/tarnix/machine.conf"));
@@ -113,7 +157,8 @@ TEST_F(ConfigTest, EveryKey) {
       "[media]\n"
       "player = mpv --fs\n"
       "[installer]\n"
-      "key = SECRET42\n");
+      "key = SECRET42\n"
+      "cd-program = yes\n");
   ASSERT_TRUE(config) << config.error().message;
   EXPECT_EQ(config->loadedFrom, tree.path("machine.conf"));
   EXPECT_EQ(config->drive('C').hostRoot, tree.path("c"));
@@ -128,6 +173,8 @@ TEST_F(ConfigTest, EveryKey) {
   EXPECT_EQ(config->dosEmulator, "dosbox -conf \"my dosbox.conf\"");
   EXPECT_EQ(config->mediaPlayer, "mpv --fs");
   EXPECT_EQ(config->scramblerKey, "SECRET42");
+  EXPECT_TRUE(config->runCdInstallProgram);
+  EXPECT_EQ(config->cdOrigin, CdOrigin::kConfiguration);
   // A configured C: is the user's own: nothing is created in it.
   EXPECT_FALSE(tree.exists("c"));
 }
@@ -195,6 +242,9 @@ TEST_F(ConfigTest, BadLinesNameFileAndLine) {
       {"[installer]\nkey = two words\n", "2: bad key phrase 'two words' (letters and digits only)"},
       {"[installer]\nkey =\n", "2: bad key phrase '' (letters and digits only)"},
       {"[dos]\nshell = x\n", "2: unknown key 'shell' in [dos]"},
+      {"[installer]\ncd-program = sometimes\n",
+       "2: bad value 'sometimes' for cd-program (yes or no)"},
+      {"[installer]\ncd = D\n", "2: unknown key 'cd' in [installer]"},
       {"[media]\nplayer\n", "2: missing '=' in 'player'"},
   };
   for (const Case& c : cases) {

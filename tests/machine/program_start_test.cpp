@@ -294,6 +294,56 @@ TEST(FindExecutableTest, LooksAlongThePath) {
   EXPECT_EQ(findExecutable("", path), "");
 }
 
+TEST(FindHostInstallerTest, BesideTheProgramFirstThenThePath) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> executables;  // relative to the tree; all made executable
+    std::vector<const char*> plainFiles;
+    bool ownDirectoryOnPath;
+    const char* expected;  // relative to the tree; "" for none
+  };
+  const Case cases[] = {
+      {"tarnix-install beside",
+       {"own/tarnix-install", "own/install", "bin/tarnix-install"},
+       {},
+       false,
+       "own/tarnix-install"},
+      {"install beside, under its build name",
+       {"own/install", "bin/tarnix-install"},
+       {},
+       false,
+       "own/install"},
+      {"install beside, but that directory is on the path",
+       {"own/install", "bin/tarnix-install"},
+       {},
+       true,
+       "bin/tarnix-install"},
+      {"nothing beside: the path", {"bin/tarnix-install"}, {}, false, "bin/tarnix-install"},
+      {"never install from the path", {"bin/install"}, {}, false, ""},
+      {"a file that cannot run is no installer",
+       {},
+       {"own/tarnix-install", "own/install"},
+       false,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_tree::TempTree tree;
+    tree.dir("own");
+    tree.dir("bin");
+    for (const char* file : c.executables) {
+      tree.file(file, "#!/bin/sh\n");
+      makeExecutable(tree.path(file));
+    }
+    for (const char* file : c.plainFiles) tree.file(file, "#!/bin/sh\n");
+    std::string path = tree.path("none") + ":" + tree.path("bin");
+    if (c.ownDirectoryOnPath) path += ":" + tree.path("own") + "/";
+    const std::string expected = *c.expected ? tree.path(c.expected) : "";
+    EXPECT_EQ(findHostInstaller(tree.path("own"), path), expected);
+  }
+  EXPECT_EQ(findHostInstaller("", ""), "");
+}
+
 }  // namespace
 }  // namespace machine
 

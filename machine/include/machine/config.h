@@ -31,6 +31,8 @@
 //   player = COMMAND     the media player for the launcher's demo videos
 //   [installer]
 //   key = PHRASE         the installer script scrambler's key phrase
+//   cd-program = yes|no  yes: a CD whose INSTALL.PIF names a DOS program is installed by that
+//                        program in the DOS emulator; no (the default): by our own installer
 //
 // Defaults: the CD drive is D:, mapped to the directory of the running program when that
 // directory holds an `install.scr` (any case), else to the current directory at start; C: is the
@@ -54,6 +56,13 @@ inline constexpr int kDriveCount = 26;
 inline constexpr char kDefaultScramblerKey[] = "KORVADENT";
 inline constexpr char kDefaultWindowsDirectory[] = "C:\\WINDOWS";
 
+// Where the CD drive's directory came from, so that a CD without its script can be explained.
+enum class CdOrigin {
+  kConfiguration,     // the file maps the CD drive (or names a CD letter that it maps)
+  kProgramDirectory,  // the running program's directory, which holds an install.scr
+  kCurrentDirectory,  // the current directory at start, the last resort
+};
+
 struct DriveConfig {
   std::string hostRoot;  // absolute host directory; empty when the letter is not mapped
   std::optional<uint64_t> sizeLimitBytes;
@@ -69,6 +78,8 @@ struct MachineConfig {
   std::string dosEmulator;  // command line; empty when there is none
   std::string mediaPlayer;  // command line; empty when none is configured
   std::string scramblerKey = kDefaultScramblerKey;
+  bool runCdInstallProgram = false;  // [installer] cd-program
+  CdOrigin cdOrigin = CdOrigin::kCurrentDirectory;
   std::string loadedFrom;  // the file that was read; empty when only defaults apply
 
   // `letter` in any case; a letter outside A..Z gives an unmapped drive.
@@ -91,6 +102,9 @@ ConfigContext hostContext();
 
 // The file the search order picks (it need not exist), or empty when there is no candidate at all.
 std::string configFilePath(const ConfigContext& context);
+
+// Whether a host directory holds an `install.scr` (any case): what makes a directory a CD.
+bool holdsInstallScript(const std::string& directory);
 
 // The defaults alone, without reading a file or creating anything.
 MachineConfig defaultConfig(const ConfigContext& context);

@@ -66,6 +66,13 @@ std::vector<std::string> splitCommandLine(std::string_view command);
 // empty when it is not an executable file.
 std::string findExecutable(std::string_view program, std::string_view searchPath);
 
+// The host program that installs a CD in place of the CD's own DOS installer: `tarnix-install`,
+// then `install`, in `ownDirectory` (the directory of the program asking, for a set-up where
+// the two programs sit side by side), else `tarnix-install` on `searchPath`. An `install` in a
+// directory of the search path is passed over: there it is the system's own install(1).
+// Empty when there is none.
+std::string findHostInstaller(const std::string& ownDirectory, std::string_view searchPath);
+
 // The host environment (`base`, "NAME=value" entries) with the DOS variables laid over it, PATH
 // excepted. Names compare ignoring case, as DOS compares them.
 std::vector<std::string> overlayEnvironment(const std::vector<std::string>& base,
