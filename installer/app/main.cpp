@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/no_window.h"
 #include "core/shutdown.h"
 #include "core/startup.h"
 #include "core/values.h"
@@ -51,12 +52,19 @@ std::unique_ptr<pc::Backend> MakeBackend() {
     std::fprintf(stderr, "install: TARNIX_PC=%s: unknown backend (use sdl or headless)\n", kind);
     std::exit(2);
   }
-  std::string error;
-  auto backend = pc::makeSdlBackend(&error);
+  pc::SdlOpenFailure failure;
+  auto backend = pc::makeSdlBackend(&failure);
   if (!backend) {
-    std::fprintf(stderr, "install: cannot open a window: %s\n(TARNIX_PC=headless runs without one)\n",
-                 error.c_str());
-    std::exit(2);
+    if (failure.kind == pc::SdlOpenFailure::Kind::kInputScript) {
+      std::fprintf(stderr, "install: %s\n", failure.reason.c_str());
+      std::exit(2);
+    }
+    // A window that cannot be opened ends the program as a missing file of the installer does.
+    const std::string message =
+        app::NoWindowMessage(failure.kind == pc::SdlOpenFailure::Kind::kNoDisplay, failure.reason,
+                             std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    std::fputs(message.c_str(), stderr);
+    std::exit(255);
   }
   return backend;
 }

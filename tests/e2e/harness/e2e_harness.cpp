@@ -110,7 +110,9 @@ void FixtureMachine::writeFile(const fs::path& path, const std::string& bytes) {
 
 void FixtureMachine::writeConfig() {
   std::ofstream out(configPath(), std::ios::trunc);
-  out << "[drives]\nC = " << c().string() << "\nD = " << cd().string() << "\ncd = D\n";
+  out << "[drives]\nC = " << c().string() << "\n";
+  if (cdMapped_) out << "D = " << cd().string() << "\n";
+  out << "cd = D\n";
   out << configExtra_ << "\n";
 }
 
@@ -135,6 +137,10 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
   env.push_back("TARNIX_CONFIG=" + configPath().string());
   env.push_back("TARNIX_INPUT=" + inputPath.string());
   env.push_back("TARNIX_CAPTURE=" + captures().string());
+  for (const auto& [name, value] : environment_) {
+    std::erase_if(env, [&name](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+    if (value) env.push_back(name + "=" + *value);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -156,7 +162,8 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
+  const fs::path start = workingDirectory_.empty() ? root_ : workingDirectory_;
+  posix_spawn_file_actions_addchdir_np(&actions, start.c_str());
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

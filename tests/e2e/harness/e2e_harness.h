@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -40,6 +42,18 @@ class FixtureMachine {
   void writeFile(const std::filesystem::path& path, const std::string& bytes);
   // Extra lines for the machine configuration (e.g. "[drives]\nC.size = 100000").
   void setConfigExtra(const std::string& text) { configExtra_ = text; }
+  // Whether the machine configuration maps D: to cd/ (it does unless told otherwise); without
+  // it the installer finds its CD as it would with no configuration of the CD at all.
+  void setCdMapped(bool mapped) { cdMapped_ = mapped; }
+  // Where install is started (the fixture's root unless told otherwise).
+  void setWorkingDirectory(const std::filesystem::path& directory) {
+    workingDirectory_ = directory;
+  }
+  // An environment variable for the run in place of the harness's own or the test's (for
+  // TARNIX_PC too); nullopt removes it.
+  void setEnvironment(const std::string& name, std::optional<std::string> value) {
+    environment_.emplace_back(name, std::move(value));
+  }
 
   // Runs install with the DOS arguments and the input script (the text of a TARNIX_INPUT file).
   RunResult run(const std::vector<std::string>& args, const std::string& input);
@@ -56,6 +70,9 @@ class FixtureMachine {
   void writeConfig();
   std::filesystem::path root_;
   std::string configExtra_;
+  bool cdMapped_ = true;
+  std::filesystem::path workingDirectory_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment_;
 };
 
 // The build tree's directory of a built program (TARNIX_BINARY_DIR).

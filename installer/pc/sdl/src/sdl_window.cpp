@@ -75,11 +75,13 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   mouse_.reset();
 }
 
-std::unique_ptr<SdlBackend> SdlBackend::open(const SdlOptions& options, std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::open(const SdlOptions& options, std::string* error,
+                                             bool* noDisplay) {
   std::unique_ptr<SdlBackend> backend(new SdlBackend(options));
   std::string why;
   if (!backend->init(&why)) {
     if (error) *error = why;
+    if (noDisplay) *noDisplay = backend->noDisplay_;
     return nullptr;
   }
   return backend;
@@ -91,8 +93,20 @@ bool SdlBackend::init(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  const std::string_view asked = envValue("SDL_VIDEODRIVER");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = sdlError();
+    noDisplay_ = asked.empty();
+    return false;
+  }
+  // With no display to reach, SDL falls back on its drivers that draw into memory; a window
+  // there would be one that nobody can see or type into, and the program would wait for ever.
+  // They are used only when SDL_VIDEODRIVER asks for them (the tests do).
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") &&
+      asked.find(driver) == std::string_view::npos) {
+    *error = "SDL found no display, only its '" + std::string(driver) + "' driver";
+    noDisplay_ = true;
     return false;
   }
   // Three times 320 x 240 unless the desktop is smaller.
@@ -811,18 +825,24 @@ void SdlBackend::childIdle() {
 
 namespace pc {
 
-std::unique_ptr<Backend> makeSdlBackend(std::string* error) {
+std::unique_ptr<Backend> makeSdlBackend(SdlOpenFailure* failure) {
   sdl::SdlOptions options = sdl::sdlOptionsFromEnvironment();
   if (const char* input = std::getenv("TARNIX_INPUT"); input != nullptr && *input != '\0') {
     auto scripted = headlessOptionsFromEnvironment();
     if (!scripted) {
-      if (error) *error = scripted.error().message;
+      if (failure) *failure = {SdlOpenFailure::Kind::kInputScript, scripted.error().message};
       return nullptr;
     }
     options.script = std::move(scripted->script);
     options.captureDirectory = std::move(scripted->captureDirectory);
   }
-  return sdl::SdlBackend::open(options, error);
+  std::string why;
+  bool noDisplay = false;
+  auto backend = sdl::SdlBackend::open(options, &why, &noDisplay);
+  if (!backend && failure) {
+    *failure = {noDisplay ? SdlOpenFailure::Kind::kNoDisplay : SdlOpenFailure::Kind::kWindow, why};
+  }
+  return backend;
 }
 
 }  // namespace pc

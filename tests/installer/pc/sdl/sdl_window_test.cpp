@@ -544,14 +544,15 @@ TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
     const std::string path = c.input && *c.input ? (dir / c.input).string() : "";
     c.input ? setenv("TARNIX_INPUT", c.input && *c.input ? path.c_str() : "", 1)
             : unsetenv("TARNIX_INPUT");
-    std::string error;
-    std::unique_ptr<Backend> pc = makeSdlBackend(&error);
-    EXPECT_EQ(pc != nullptr, c.opens) << (c.input ? c.input : "unset") << ": " << error;
+    SdlOpenFailure failure;
+    std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+    EXPECT_EQ(pc != nullptr, c.opens) << (c.input ? c.input : "unset") << ": " << failure.reason;
     if (pc) {
       EXPECT_EQ(static_cast<SdlBackend*>(pc.get())->scripted(), c.scripted);
     }
     if (!c.error.empty()) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(failure.kind, SdlOpenFailure::Kind::kInputScript);
+      EXPECT_NE(failure.reason.find(c.error), std::string::npos) << failure.reason;
     }
   }
   unsetenv("TARNIX_INPUT");
@@ -560,26 +561,61 @@ TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
 
 TEST(SdlBackendFactory, OpensThroughTheInterface) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  std::string error;
-  std::unique_ptr<Backend> pc = makeSdlBackend(&error);
-  ASSERT_TRUE(pc) << error;
+  SdlOpenFailure failure;
+  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  ASSERT_TRUE(pc) << failure.reason;
   EXPECT_EQ(pc->getVideoMode(), kModeText);
 }
 
-TEST(SdlBackendFactory, NoDisplayIsAClearError) {
-  const char* saved = std::getenv("SDL_VIDEODRIVER");
-  const std::string keep = saved ? saved : "";
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  std::string error;
-  std::unique_ptr<Backend> pc = makeSdlBackend(&error);
-  EXPECT_FALSE(pc);
-  EXPECT_FALSE(error.empty());
-  EXPECT_NE(error.find("no-such-driver"), std::string::npos) << error;
-  if (saved) {
-    setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
-  } else {
-    unsetenv("SDL_VIDEODRIVER");
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old ? old : ""});
+    value ? setenv(name, value, 1) : unsetenv(name);
   }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      it->had ? setenv(it->name.c_str(), it->value.c_str(), 1) : unsetenv(it->name.c_str());
+    }
+  }
+
+ private:
+  struct Saved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST(SdlBackendFactory, AVideoDriverThatIsNotThereIsAClearError) {
+  ScopedEnvironment env;
+  env.set("SDL_VIDEODRIVER", "no-such-driver");
+  SdlOpenFailure failure;
+  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  EXPECT_FALSE(pc);
+  // Asked for by name, so not the want of a display but of that driver.
+  EXPECT_EQ(failure.kind, SdlOpenFailure::Kind::kWindow);
+  EXPECT_NE(failure.reason.find("no-such-driver"), std::string::npos) << failure.reason;
+}
+
+TEST(SdlBackendFactory, WithoutADisplayNoInvisibleWindowIsOpened) {
+  ScopedEnvironment env;
+  env.set("SDL_VIDEODRIVER", nullptr);
+  env.set("DISPLAY", nullptr);
+  env.set("WAYLAND_DISPLAY", nullptr);
+  SdlOpenFailure failure;
+  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  if (pc) {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    ASSERT_NE(driver, "offscreen") << "a window nobody can see was opened";
+    ASSERT_NE(driver, "dummy") << "a window nobody can see was opened";
+    GTEST_SKIP() << "this machine has a display without DISPLAY or WAYLAND_DISPLAY: " << driver;
+  }
+  EXPECT_EQ(failure.kind, SdlOpenFailure::Kind::kNoDisplay) << failure.reason;
+  EXPECT_FALSE(failure.reason.empty());
 }
 
 TEST(SdlOptions, FromTheEnvironment) {

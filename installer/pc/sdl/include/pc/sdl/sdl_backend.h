@@ -10,14 +10,23 @@
 
 namespace pc {
 
-// Opens the window. Returns null when no display can be opened, with SDL's reason in *error
-// (such as "No available video device"), for the caller to put after its own words, or when the
-// input script is bad (the file and line in *error). Settings come from the environment:
+// Why the window did not open: there is no display at all (SDL cannot reach one, or finds only
+// its drivers that draw into memory, which SDL_VIDEODRIVER did not ask for), the display would
+// not give a window, or the input script is bad. `reason` is SDL's words or the script's file
+// and line, for the caller to put after its own.
+struct SdlOpenFailure {
+  enum class Kind { kNoDisplay, kWindow, kInputScript };
+  Kind kind = Kind::kWindow;
+  std::string reason;
+};
+
+// Opens the window; null on failure, with *failure saying why. Settings come from the
+// environment:
 //   TARNIX_SCALE=aspect   (default) the picture as large as fits, 4:3
 //   TARNIX_SCALE=integer  whole multiples of a pixel's width (Ctrl+F6 switches while running)
 //   TARNIX_FULLSCREEN=1   start in full screen (Alt+Enter switches)
 //   TARNIX_INPUT=FILE     the keyboard and mouse are this input script's, as headless; `snap`
 //                         captures go to TARNIX_CAPTURE=DIR (see README.md)
-std::unique_ptr<Backend> makeSdlBackend(std::string* error);
+std::unique_ptr<Backend> makeSdlBackend(SdlOpenFailure* failure);
 
 }  // namespace pc

@@ -45,7 +45,10 @@ SdlOptions sdlOptionsFromEnvironment();
 
 class SdlBackend final : public Backend {
  public:
-  static std::unique_ptr<SdlBackend> open(const SdlOptions& options, std::string* error);
+  // Null when the window cannot be opened: *error says why, and *noDisplay tells whether it
+  // is because there is no display at all.
+  static std::unique_ptr<SdlBackend> open(const SdlOptions& options, std::string* error,
+                                          bool* noDisplay = nullptr);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -93,6 +96,7 @@ class SdlBackend final : public Backend {
  private:
   explicit SdlBackend(const SdlOptions& options);
   bool init(std::string* error);
+  bool noDisplay_ = false;
 
   // Takes every pending host event; returns how many there were.
   int pump();
