@@ -1,0 +1,27 @@
+#pragma once
+
+// Whether the CD that `install` is about to read is there, and, when it is not, what the user
+// is told: where the installer looked, and the three ways of naming the CD (starting in its
+// directory, --cd DIR, the machine configuration).
+
+#include <optional>
+#include <string>
+
+#include "machine/config.h"
+
+namespace app {
+
+struct CdSearch {
+  char cdDrive = 'D';
+  std::string cdDirectory;  // host directory of the CD drive; empty when it is not mapped
+  machine::CdOrigin origin = machine::CdOrigin::kCurrentDirectory;
+  bool fromHostOption = false;   // --cd named it
+  std::string programDirectory;  // the installer's own directory, looked in first by default
+  std::string configFile;        // the machine configuration's file (it need not exist)
+};
+
+// Nothing when the CD's directory holds an install.scr; otherwise the lines to print (each
+// ending in a line feed), starting with "install: ".
+std::optional<std::string> MissingCdMessage(const CdSearch& search);
+
+}  // namespace app

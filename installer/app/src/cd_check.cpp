@@ -1,0 +1,48 @@
+#include "app/cd_check.h"
+
+namespace app {
+
+namespace {
+
+std::string ConfigFileName(const CdSearch& search) {
+  return search.configFile.empty() ? "the machine configuration (the file TARNIX_CONFIG names)"
+                                   : search.configFile;
+}
+
+std::string MappingLine(const CdSearch& search) {
+  return std::string(1, search.cdDrive) + " = DIR under [drives] in " + ConfigFileName(search);
+}
+
+}  // namespace
+
+std::optional<std::string> MissingCdMessage(const CdSearch& search) {
+  if (!search.cdDirectory.empty() && machine::holdsInstallScript(search.cdDirectory)) {
+    return std::nullopt;
+  }
+  const std::string drive = std::string(1, search.cdDrive) + ":";
+  std::string where;
+  std::string how;
+  if (search.fromHostOption) {
+    where = "there is no install.scr in " + search.cdDirectory + ", the directory given with --cd";
+    how = "Name the CD's own directory, the one that holds install.scr: install --cd DIR";
+  } else if (search.origin == machine::CdOrigin::kConfiguration) {
+    where = search.cdDirectory.empty()
+                ? "the machine configuration " + ConfigFileName(search) + " leaves the CD drive " +
+                      drive + " unmapped, so there is no install.scr to read"
+                : "there is no install.scr in " + search.cdDirectory + ", the CD drive " + drive +
+                      " of the machine configuration " + ConfigFileName(search);
+    how = "Name the CD's directory with install --cd DIR, or set it as " + MappingLine(search);
+  } else {
+    where = "there is no install.scr in the current directory " + search.cdDirectory;
+    if (!search.programDirectory.empty() && search.programDirectory != search.cdDirectory) {
+      where += ", nor in the installer's own directory " + search.programDirectory;
+    }
+    how =
+        "Start install in the CD's directory (the one that holds install.scr), name it with "
+        "install --cd DIR, or set it in the machine configuration as " +
+        MappingLine(search);
+  }
+  return "install: " + where + ".\n" + how + ".\n";
+}
+
+}  // namespace app
