@@ -79,11 +79,10 @@ struct Arity {
   std::size_t words;  // including the command
 };
 constexpr Arity kCommands[] = {
-    {"click", 2},          {"enter", 1},           {"answer", 2},
-    {"expect-enabled", 2}, {"expect-disabled", 2}, {"expect-default", 2},
-    {"expect-focus", 2},   {"expect-layout", 6},   {"expect-picture", 2},
-    {"snap", 2},           {"ready", 2},           {"wait-file", 2},
-    {"quit", 1},
+    {"click", 2},           {"enter", 1},          {"answer", 2},       {"expect-enabled", 2},
+    {"expect-disabled", 2}, {"expect-default", 2}, {"expect-focus", 2}, {"expect-layout", 6},
+    {"expect-picture", 2},  {"snap", 2},           {"ready", 2},        {"wait-file", 2},
+    {"choose", 2},          {"quit", 1},
 };
 
 }  // namespace
@@ -122,6 +121,10 @@ Automation::Automation(const std::string& scriptPath) : path_(scriptPath) {
 
 void Automation::start(CLauncherDlg* dialog) {
   dialog_ = dialog;
+  if (failed_) {  // a chooser while the dialog started went wrong: the run is over
+    dialog->CallAfter([this] { finish(); });
+    return;
+  }
   const wxFont font = dialog->GetFont();
   const wxSize unit = dialog->ConvertDialogToPixels(wxSize(4, 8));
   std::printf("automation: font %s %dpt, 4 x 8 dialog units = %d x %d pixels\n",
@@ -188,6 +191,24 @@ Answer Automation::answer(std::string_view text, std::string_view caption, Messa
   return given;
 }
 
+std::optional<std::string> Automation::chooseDirectory(std::string_view prompt) {
+  if (choices_.empty() && next_ < commands_.size() && commands_[next_].words[0] == "choose") {
+    run(commands_[next_++]);
+  }
+  if (choices_.empty()) {
+    std::printf("chooser: %s -> (no answer)\n", OneLine(prompt).c_str());
+    std::fflush(stdout);
+    Command at{next_ > 0 ? commands_[next_ - 1].line : 0, {}};
+    fail(at, "a directory chooser came without an answer for it: " + OneLine(prompt));
+    return std::nullopt;
+  }
+  const auto choice = choices_.front();
+  choices_.pop_front();
+  std::printf("chooser: %s -> %s\n", OneLine(prompt).c_str(), choice ? choice->c_str() : "cancel");
+  std::fflush(stdout);
+  return choice;
+}
+
 bool Automation::run(const Command& c) {
   const std::string& verb = c.words[0];
   int id = 0;
@@ -219,6 +240,14 @@ bool Automation::run(const Command& c) {
       answers_.push_back(Answer::kOk);
     } else {
       return fail(c, "an answer is yes, no or ok");
+    }
+    return true;
+  }
+  if (verb == "choose") {
+    if (c.words[1] == "cancel") {
+      choices_.emplace_back(std::nullopt);
+    } else {
+      choices_.emplace_back(c.words[1]);
     }
     return true;
   }
@@ -286,6 +315,7 @@ bool Automation::run(const Command& c) {
   }
   // quit
   if (!answers_.empty()) return fail(c, "answers were left over for message boxes that never came");
+  if (!choices_.empty()) return fail(c, "choices were left over for choosers that never came");
   finish();
   return true;
 }

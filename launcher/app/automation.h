@@ -9,6 +9,9 @@
 //   click ID              press button ID (resource numbers: 1 Run, 2 Cancel, 1000 Install...)
 //   enter                 press the default button, as the Enter key does
 //   answer yes|no|ok      the answer for the next message box
+//   choose DIR|cancel     the answer for the next directory chooser; one that comes up while
+//                         the dialog starts, before any command has run, takes the script's
+//                         first command when that is a choose
 //   expect-enabled ID     expect-disabled ID     expect-default ID     expect-focus ID
 //   expect-layout ID X Y W H   the control's rectangle, in dialog units
 //   expect-picture yes|no whether the picture panel has taken over control 1009
@@ -17,13 +20,15 @@
 //   wait-file FILE        wait (at most about a minute) until FILE exists
 //   quit                  close the dialog as Cancel does
 //
-// Every message box is written to standard output as "message: CAPTION | TEXT -> ANSWER". A
-// failed expectation, a message box without an answer, a bad line or answers left over end
-// the run with exit code 3 and say why on standard error.
+// Every message box is written to standard output as "message: CAPTION | TEXT -> ANSWER", every
+// directory chooser as "chooser: PROMPT -> DIR" (or "-> cancel"). A failed expectation, a
+// message box or chooser without an answer, a bad line or answers left over end the run with
+// exit code 3 and say why on standard error.
 
 #include <wx/timer.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,8 @@ class Automation : public wxEvtHandler {
   void start(CLauncherDlg* dialog);
   // The answer for a message box, or a failure when the script gave none.
   Answer answer(std::string_view text, std::string_view caption, MessageKind kind);
+  // The directory for a chooser, or nothing for a cancel (and when the script gave none).
+  std::optional<std::string> chooseDirectory(std::string_view prompt);
   // 0 when every command went as expected, 3 otherwise.
   int exitCode() const { return failed_ ? 3 : 0; }
 
@@ -62,6 +69,7 @@ class Automation : public wxEvtHandler {
   std::vector<Command> commands_;
   std::size_t next_ = 0;
   std::deque<Answer> answers_;
+  std::deque<std::optional<std::string>> choices_;
   CLauncherDlg* dialog_ = nullptr;
   wxTimer timer_;
   bool busy_ = false;

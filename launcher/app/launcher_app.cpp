@@ -73,10 +73,17 @@ void PrintUsage() {
       "file in the Windows directory and starts the game, the installer or the sound set-up\n"
       "through their PIF files; it plays the demo videos from the CD and uninstalls the game.\n"
       "\n"
+      "The CD is the directory Quellan is started in when it holds INSTALL.PIF, else the CD\n"
+      "drive's directory of the machine configuration when that holds it. With neither, Quellan\n"
+      "asks for the CD's directory and remembers it in the machine configuration (the CD\n"
+      "drive's line under [drives]). A CD whose INSTALL.PIF starts a DOS installer is installed\n"
+      "with tarnix-install (beside Quellan, else on PATH) unless the configuration says\n"
+      "cd-program = yes under [installer].\n"
+      "\n"
       "The machine configuration (drives, the Windows directory, the DOS emulator, the media\n"
       "player) is read from TARNIX_CONFIG, machine.conf beside the program, or\n"
       "~/.config/tarnix/machine.conf. Only one copy runs per user; a second one brings the\n"
-      "first to the front.\n"
+      "first to the front. Without a display Quellan says so and ends with a non-zero code.\n"
       "\n"
       "TARNIX_LAUNCHER_SCRIPT=FILE runs the dialog from a script of commands (for tests).\n");
 }
@@ -96,6 +103,23 @@ bool CLauncherApp::OnInit() {
   wxMemoryFSHandler::AddFile("quellan.xrc", xrc.data, xrc.size);
   wxXmlResource::Get()->InitAllHandlers();
   return wxXmlResource::Get()->Load("memory:quellan.xrc");
+}
+
+bool CLauncherApp::Initialize(int& argc, wxChar** argv) {
+  if (wxApp::Initialize(argc, argv)) return true;
+  // The toolkit could not reach a display; its own line (if any) is terse about why.
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool none = (!display || !*display) && (!wayland || !*wayland);
+  std::string where;
+  if (display && *display) where += std::string(" DISPLAY=") + display;
+  if (wayland && *wayland)
+    where += std::string(where.empty() ? " " : " or ") + "WAYLAND_DISPLAY=" + wayland;
+  std::fprintf(stderr,
+               "Quellan: cannot open its window: %s.\nStart Quellan from a desktop session.\n",
+               none ? "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                    : ("there is no display at" + where).c_str());
+  return false;
 }
 
 bool CLauncherApp::IsFirstInstance() {
@@ -119,7 +143,8 @@ bool CLauncherApp::IsFirstInstance() {
 int CLauncherApp::OnRun() {
   if (!IsFirstInstance()) return 0;
 
-  auto config = machine::loadMachineConfig();
+  const machine::ConfigContext context = machine::hostContext();
+  auto config = machine::loadMachineConfig(context);
   if (!config) {
     std::fprintf(stderr, "Quellan: %s\n", config.error().message.c_str());
     wxMessageBox(wxString::FromUTF8(config.error().message), launcher::kDialogTitle,
@@ -138,7 +163,8 @@ int CLauncherApp::OnRun() {
     }
   }
 
-  launcher::WxPlatform platform(std::move(config.value()), wxGetCwd().ToStdString());
+  launcher::WxPlatform platform(std::move(config.value()), wxGetCwd().ToStdString(),
+                                machine::configFilePath(context), context.programDirectory);
   platform.setAutomation(automation.get());
   int code = 0;
   {

@@ -15,6 +15,8 @@ class CLauncherApp : public wxApp {
   CLauncherApp();
   ~CLauncherApp() override;
 
+  // Says what is wrong when the toolkit cannot reach a display.
+  bool Initialize(int& argc, wxChar** argv) override;
   bool OnInit() override;
   // Runs the dialog in place of a main loop; the result is the exit code.
   int OnRun() override;

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 #include <wx/utils.h>
@@ -17,6 +18,7 @@
 
 #include "automation.h"
 #include "launcher/ids.h"
+#include "machine/config_edit.h"
 #include "machine/program_start.h"
 
 namespace fs = std::filesystem;
@@ -73,10 +75,13 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
-WxPlatform::WxPlatform(machine::MachineConfig config, std::string startHostDirectory)
+WxPlatform::WxPlatform(machine::MachineConfig config, std::string startHostDirectory,
+                       std::string configFile, std::string ownDirectory)
     : config_(std::move(config)),
       drives_(config_),
-      startHostDirectory_(std::move(startHostDirectory)) {}
+      startHostDirectory_(std::move(startHostDirectory)),
+      configFile_(std::move(configFile)),
+      ownDirectory_(std::move(ownDirectory)) {}
 
 int WxPlatform::toolkitId(int id) {
   for (const auto& control : kControlNames) {
@@ -268,6 +273,65 @@ std::optional<std::string> WxPlatform::findOnPath(std::string_view program) {
   std::string found = machine::findExecutable(program, EnvOr("PATH", ""));
   if (found.empty()) return std::nullopt;
   return found;
+}
+
+std::optional<std::string> WxPlatform::chooseDirectory(std::string_view prompt) {
+  if (automation_) return automation_->chooseDirectory(prompt);
+  // Where a CD is mounted, when the user has such a place; else the home directory.
+  wxString start = wxGetHomeDir();
+  for (const std::string& place :
+       {"/media/" + wxGetUserId().ToStdString(), std::string("/media")}) {
+    if (isDirectory(place)) {
+      start = wxString::FromUTF8(place);
+      break;
+    }
+  }
+  wxDirDialog chooser(dialog_, wxString::FromUTF8(std::string(prompt)), start,
+                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (chooser.ShowModal() != wxID_OK) return std::nullopt;
+  return chooser.GetPath().utf8_string();
+}
+
+base::Status WxPlatform::useCdDirectory(const std::string& hostDirectory) {
+  config_.drive(config_.cdDrive).hostRoot = hostDirectory;
+  drives_ = machine::DriveTable(config_);
+  if (configFile_.empty()) {
+    return base::Error{
+        "there is no file for the machine configuration (neither HOME nor "
+        "TARNIX_CONFIG is set)"};
+  }
+  return machine::writeDriveMapping(configFile_, config_.cdDrive, hostDirectory);
+}
+
+std::string WxPlatform::configFileName() {
+  return configFile_.empty() ? "the machine configuration (the file TARNIX_CONFIG names)"
+                             : configFile_;
+}
+
+bool WxPlatform::isDosProgram(const std::string& hostPath) {
+  return machine::programKind(hostPath) == machine::ProgramKind::kDos;
+}
+
+base::Expected<int> WxPlatform::startOwnInstaller(const std::vector<std::string>& arguments) {
+  const std::string installer = machine::findHostInstaller(ownDirectory_, EnvOr("PATH", ""));
+  if (installer.empty()) {
+    return base::Error{"tarnix-install is neither beside Quellan in " + ownDirectory_ +
+                       " nor on PATH"};
+  }
+  std::vector<std::string> argv = {installer};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // The installer reads the configuration that the launcher reads, wherever each of them
+  // lives, so that both agree on the drives and the Windows directory.
+  std::vector<std::string> environment = machine::hostEnvironment();
+  if (!configFile_.empty()) {
+    environment = machine::overlayEnvironment(environment, {"TARNIX_CONFIG=" + configFile_});
+  }
+  wxWindowDisabler disabler;
+  std::string why;
+  const int code = machine::runHostProcess(
+      argv, startHostDirectory_, environment, [this] { idle(); }, &why);
+  if (code < 0) return base::Error{CannotStart(installer, why)};
+  return code;
 }
 
 Answer WxPlatform::messageBox(std::string_view text, std::string_view caption, MessageKind kind) {

@@ -20,7 +20,10 @@ class Automation;
 
 class WxPlatform : public LauncherPlatform {
  public:
-  WxPlatform(machine::MachineConfig config, std::string startHostDirectory);
+  // `configFile` is the machine configuration's file of the search order (it need not exist),
+  // where a chosen CD is remembered; `ownDirectory` the directory of Quellan's own executable.
+  WxPlatform(machine::MachineConfig config, std::string startHostDirectory, std::string configFile,
+             std::string ownDirectory);
 
   // The dialog whose controls the logic changes and which owns the message boxes.
   void attach(wxDialog* dialog) { dialog_ = dialog; }
@@ -49,6 +52,14 @@ class WxPlatform : public LauncherPlatform {
   std::vector<std::string> configuredMediaPlayer() override;
   std::optional<std::string> findOnPath(std::string_view program) override;
 
+  char cdDrive() override { return config_.cdDrive; }
+  std::optional<std::string> chooseDirectory(std::string_view prompt) override;
+  base::Status useCdDirectory(const std::string& hostDirectory) override;
+  std::string configFileName() override;
+  bool isDosProgram(const std::string& hostPath) override;
+  bool runCdInstallProgram() override { return config_.runCdInstallProgram; }
+  base::Expected<int> startOwnInstaller(const std::vector<std::string>& arguments) override;
+
   Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) override;
   void enableControl(int id, bool enabled) override;
   void setButtonStyle(int id, ButtonStyle style) override;
@@ -67,6 +78,8 @@ class WxPlatform : public LauncherPlatform {
   machine::MachineConfig config_;
   machine::DriveTable drives_;
   std::string startHostDirectory_;
+  std::string configFile_;
+  std::string ownDirectory_;
   wxDialog* dialog_ = nullptr;
   Automation* automation_ = nullptr;
 };

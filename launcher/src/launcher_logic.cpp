@@ -37,6 +37,24 @@ constexpr HostPlayer kHostPlayers[] = {
     {"xdg-open", nullptr},
 };
 
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The directory part of an absolute DOS path: "D:\" for "D:\INSTALL.EXE".
+std::string DosDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return path;
+  std::string directory = path.substr(0, slash);
+  if (directory.size() == 2 && directory[1] == ':') directory += '\\';
+  return directory;
+}
+
+constexpr const char* kCdPrompt =
+    "Where is the Tarnix CD? Choose its directory, the one that holds INSTALL.PIF.";
+
 }  // namespace
 
 LauncherLogic::LauncherLogic(LauncherPlatform& platform)
@@ -46,6 +64,7 @@ bool LauncherLogic::OnInitDialog() {
   const WindowsVersion version = platform_.windowsVersion();
   if (version.nt && version.major == 4 && version.minor == 0) return false;
 
+  FindCd();
   cdDirectory_.assign(current_.current());
   windowsDirectory_.assign(platform_.windowsDirectory());
   installed_ = CheckInstalled();
@@ -76,10 +95,59 @@ bool LauncherLogic::CheckInstalled() {
   return host && platform_.isFile(*host);
 }
 
+bool LauncherLogic::HasInstallPif(const DosCurrent& at) {
+  const auto host = platform_.hostPath(at.resolve(kInstallPif));
+  return host && platform_.isFile(*host);
+}
+
+void LauncherLogic::FindCd() {
+  if (HasInstallPif(current_)) return;
+  // Started outside the CD (from a desktop menu, say) while the CD drive has the CD: the CD's
+  // root is where an autorun would have started.
+  const DosCurrent root(std::string(1, platform_.cdDrive()) + ":\\");
+  if (HasInstallPif(root)) {
+    current_ = root;
+    return;
+  }
+  AskForCd();
+}
+
+bool LauncherLogic::AskForCd() {
+  while (const auto directory = platform_.chooseDirectory(kCdPrompt)) {
+    bool holdsPif = false;
+    if (auto entries = platform_.listDirectory(*directory)) {
+      for (const FileEntry& entry : *entries) {
+        if (UpperAscii(entry.name) == kInstallPif &&
+            platform_.isFile(*directory + "/" + entry.name)) {
+          holdsPif = true;
+          break;
+        }
+      }
+    }
+    if (!holdsPif) {
+      platform_.messageBox(
+          "The directory " + *directory + " holds no INSTALL.PIF, so it is not the Tarnix CD.",
+          kDialogTitle, MessageKind::kError);
+      continue;
+    }
+    if (const auto remembered = platform_.useCdDirectory(*directory); !remembered) {
+      platform_.messageBox("The Tarnix CD in " + *directory +
+                               " is used now, but Quellan could not remember it for the next "
+                               "time:\n" +
+                               remembered.error().message,
+                           kDialogTitle, MessageKind::kWarning);
+    }
+    current_ = DosCurrent(std::string(1, platform_.cdDrive()) + ":\\");
+    cdDirectory_.assign(current_.current());
+    return true;
+  }
+  return false;
+}
+
 void LauncherLogic::RunFromGameDirectory(std::string_view name) {
   current_.changeDrive(platform_, gameDirectory_[0] - 64);
   current_.changeDirectory(platform_, gameDirectory_);
-  StartAndWait(name);
+  StartAndWait(name, name == kInstallPif);
   current_.changeDrive(platform_, cdDirectory_[0] - 64);
   current_.changeDirectory(platform_, cdDirectory_);
 }
@@ -89,7 +157,8 @@ void LauncherLogic::OnInstall() {
     RunFromGameDirectory(kInstallPif);
     return;
   }
-  StartAndWait(kInstallPif);
+  if (!HasInstallPif(current_) && !AskForCd()) return;
+  StartAndWait(kInstallPif, true);
   installed_ = CheckInstalled();
   if (!installed_) return;
   platform_.enableControl(kIdRun, true);
@@ -181,19 +250,20 @@ void LauncherLogic::OnUninstall() {
   installed_ = false;
 }
 
-void LauncherLogic::StartAndWait(std::string_view name) {
+void LauncherLogic::StartAndWait(std::string_view name, bool installing) {
   const std::string dos = current_.resolve(name);
   const auto host = platform_.hostPath(dos);
   if (!host || !platform_.isFile(*host)) return;
   if (HasPifExtension(dos)) {
-    StartPif(dos, *host);
+    StartPif(dos, *host, installing);
     return;
   }
   const auto result = platform_.startProgram({dos, current_.current(), {}});
   if (!result) ReportStartFailure(result.error().message);
 }
 
-void LauncherLogic::StartPif(const std::string& dosPath, const std::string& hostPath) {
+void LauncherLogic::StartPif(const std::string& dosPath, const std::string& hostPath,
+                             bool installing) {
   auto bytes = platform_.readFileStart(hostPath, kPifFileBytes);
   if (!bytes) {
     ReportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
@@ -210,9 +280,37 @@ void LauncherLogic::StartPif(const std::string& dosPath, const std::string& host
                        " names does not exist.");
     return;
   }
-  const auto result = platform_.startProgram(
-      {at.resolve(pif->program), at.current(), SplitCommandTail(pif->parameters)});
+  const std::string program = at.resolve(pif->program);
+  if (installing && !platform_.runCdInstallProgram()) {
+    // A CD pressed for DOS: its installer reads the script beside it, which is what our own
+    // installer is for, and it would need the DOS emulator besides.
+    const auto programHost = platform_.hostPath(program);
+    if (programHost && platform_.isDosProgram(*programHost)) {
+      InstallInPlaceOfDosInstaller(dosPath, program, SplitCommandTail(pif->parameters));
+      return;
+    }
+  }
+  const auto result =
+      platform_.startProgram({program, at.current(), SplitCommandTail(pif->parameters)});
   if (!result) ReportStartFailure(result.error().message);
+}
+
+void LauncherLogic::InstallInPlaceOfDosInstaller(const std::string& pifPath,
+                                                 const std::string& program,
+                                                 const std::vector<std::string>& dosArguments) {
+  const auto cd = platform_.hostPath(DosDirectoryOf(program));
+  std::vector<std::string> arguments = {"--cd", cd.value_or("")};
+  arguments.insert(arguments.end(), dosArguments.begin(), dosArguments.end());
+  const auto result = platform_.startOwnInstaller(arguments);
+  if (result) return;
+  ReportStartFailure(pifPath + " starts " + program +
+                     ", a DOS installer. Quellan installs such a CD with tarnix-install "
+                     "instead, but " +
+                     result.error().message +
+                     ".\nInstall tarnix-install, or set \"cd-program = yes\" under [installer] "
+                     "in " +
+                     platform_.configFileName() +
+                     " to run the CD's own installer in the DOS emulator.");
 }
 
 void LauncherLogic::ReportStartFailure(std::string_view message) {

@@ -35,7 +35,9 @@ FakePlatform::FakePlatform() {
 }
 
 std::string FakePlatform::host(std::string_view dosPath) const {
-  std::string out = "/" + std::string(1, static_cast<char>(std::toupper(dosPath[0])));
+  const char letter = static_cast<char>(std::toupper(dosPath[0]));
+  const auto root = roots.find(letter);
+  std::string out = root != roots.end() ? root->second : "/" + std::string(1, letter);
   std::string_view rest = dosPath.substr(2);
   std::size_t i = 0;
   while (i < rest.size()) {
@@ -93,6 +95,13 @@ void FakePlatform::addLink(std::string_view dosPath, const std::string& target) 
   link.type = EntryType::kSymlink;
   link.linkTarget = target;
   nodes[path] = link;
+}
+
+void FakePlatform::addHostFile(const std::string& hostPath, std::string_view content) {
+  makeParents(hostPath);
+  Node file;
+  file.bytes.assign(content.begin(), content.end());
+  nodes[hostPath] = file;
 }
 
 FakePlatform::Node& FakePlatform::node(std::string_view dosPath) {
@@ -246,6 +255,33 @@ std::optional<std::string> FakePlatform::findOnPath(std::string_view program) {
   const auto it = onPath.find(std::string(program));
   if (it == onPath.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<std::string> FakePlatform::chooseDirectory(std::string_view prompt) {
+  prompts.emplace_back(prompt);
+  if (choices.empty()) return std::nullopt;
+  auto choice = choices.front();
+  choices.pop_front();
+  return choice;
+}
+
+base::Status FakePlatform::useCdDirectory(const std::string& hostDirectory) {
+  roots[cdLetter] = hostDirectory;
+  drives.insert(cdLetter);
+  remembered.push_back(hostDirectory);
+  if (rememberError) return base::Error{*rememberError};
+  return base::okStatus();
+}
+
+bool FakePlatform::isDosProgram(const std::string& path) {
+  auto bytes = readFileStart(path, 2);
+  return bytes && bytes->size() == 2 && (*bytes)[0] == 'M' && (*bytes)[1] == 'Z';
+}
+
+base::Expected<int> FakePlatform::startOwnInstaller(const std::vector<std::string>& arguments) {
+  ownInstaller.push_back(arguments);
+  if (!onOwnInstaller) return base::Error{"tarnix-install is neither beside Quellan nor on PATH"};
+  return onOwnInstaller(arguments);
 }
 
 Answer FakePlatform::messageBox(std::string_view text, std::string_view caption, MessageKind kind) {

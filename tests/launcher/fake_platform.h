@@ -42,6 +42,7 @@ class FakePlatform : public LauncherPlatform {
   FakePlatform();
 
   // --- Building the world. Paths are DOS paths ("C:\TARNIX\X"); parents are made as needed.
+  // Drive X: is "/X" on the host until useCdDirectory gives the CD drive another directory.
   std::string host(std::string_view dosPath) const;  // the fake's host path of a DOS path
   void mapDrive(char letter);
   void addFile(std::string_view dosPath, std::string_view content = "", bool readOnly = false);
@@ -49,6 +50,8 @@ class FakePlatform : public LauncherPlatform {
   void addDirectory(std::string_view dosPath, bool readOnly = false);
   // A link at `dosPath` to the host path `target`.
   void addLink(std::string_view dosPath, const std::string& target);
+  // A file by its host path, outside every drive.
+  void addHostFile(const std::string& hostPath, std::string_view content = "");
   Node& node(std::string_view dosPath);
   bool exists(std::string_view dosPath) const;
   // Host paths of everything at or below `dosPath`.
@@ -74,6 +77,13 @@ class FakePlatform : public LauncherPlatform {
   base::Expected<int> startHostProgram(const std::vector<std::string>& argv) override;
   std::vector<std::string> configuredMediaPlayer() override { return mediaPlayer; }
   std::optional<std::string> findOnPath(std::string_view program) override;
+  char cdDrive() override { return cdLetter; }
+  std::optional<std::string> chooseDirectory(std::string_view prompt) override;
+  base::Status useCdDirectory(const std::string& hostDirectory) override;
+  std::string configFileName() override { return configFile; }
+  bool isDosProgram(const std::string& path) override;
+  bool runCdInstallProgram() override { return cdProgram; }
+  base::Expected<int> startOwnInstaller(const std::vector<std::string>& arguments) override;
   Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) override;
   void enableControl(int id, bool enabled) override { controls[id].enabled = enabled; }
   void setButtonStyle(int id, ButtonStyle style) override { controls[id].style = style; }
@@ -90,12 +100,24 @@ class FakePlatform : public LauncherPlatform {
   std::deque<Answer> answers;
   // Runs in place of a started program; its result is the exit code or the failure.
   std::function<base::Expected<int>(const ProgramStart&)> onStart;
+  char cdLetter = 'D';
+  // What the directory chooser answers, one a question; nothing left answers as a cancel.
+  std::deque<std::optional<std::string>> choices;
+  std::optional<std::string> rememberError;  // useCdDirectory fails with it
+  std::string configFile = "/HOME/.CONFIG/TARNIX/MACHINE.CONF";
+  bool cdProgram = false;
+  // Runs in place of our own installer; without it the installer is not there.
+  std::function<base::Expected<int>(const std::vector<std::string>&)> onOwnInstaller;
 
   // --- What the test reads.
   std::map<std::string, Node> nodes;  // host path -> node
   std::set<char> drives;
+  std::map<char, std::string> roots;  // drives whose host directory is not "/X"
   std::vector<ProgramStart> started;
   std::vector<std::vector<std::string>> startedHost;
+  std::vector<std::string> prompts;                    // of the directory chooser
+  std::vector<std::string> remembered;                 // directories given to useCdDirectory
+  std::vector<std::vector<std::string>> ownInstaller;  // arguments of each run
   std::vector<Message> messages;
   std::map<int, Control> controls;
   int defaultButton = 1;

@@ -385,6 +385,285 @@ TEST_F(LauncherLogicTest, DemosPlayThroughTheFirstPlayerThereIs) {
   }
 }
 
+// --- Finding the CD.
+
+TEST_F(LauncherLogicTest, TheCdIsFoundBesideTheLauncherOrAtTheCdDrivesRootOrAskedFor) {
+  struct Case {
+    const char* name;
+    const char* start;
+    bool pifAtStart;
+    bool pifAtCdRoot;
+    std::vector<std::optional<std::string>> choices;
+    std::vector<std::string> chosenFiles;  // host files that the choices' directories hold
+    std::optional<std::string> rememberError;
+    const char* expectedCdDirectory;
+    std::size_t expectedPrompts;
+    std::vector<std::string> expectedRemembered;
+    std::vector<std::string> expectedMessageParts;  // one a message, in order
+  };
+  const Case cases[] = {
+      {"INSTALL.PIF beside it", "D:\\", true, true, {}, {}, std::nullopt, "D:\\", 0, {}, {}},
+      {"started in another directory: the CD's root",
+       "C:\\GAMES",
+       false,
+       true,
+       {},
+       {},
+       std::nullopt,
+       "D:\\",
+       0,
+       {},
+       {}},
+      {"no CD and the user cancels",
+       "C:\\GAMES",
+       false,
+       false,
+       {std::nullopt},
+       {},
+       std::nullopt,
+       "C:\\GAMES",
+       1,
+       {},
+       {}},
+      {"no CD and the user names it",
+       "C:\\GAMES",
+       false,
+       false,
+       {"/MEDIA/CDROM"},
+       {"/MEDIA/CDROM/install.pif"},
+       std::nullopt,
+       "D:\\",
+       1,
+       {"/MEDIA/CDROM"},
+       {}},
+      {"a directory that is not the CD, then the CD",
+       "D:\\",
+       false,
+       false,
+       {"/TMP", "/MEDIA/CDROM"},
+       {"/TMP/README.TXT", "/MEDIA/CDROM/INSTALL.PIF"},
+       std::nullopt,
+       "D:\\",
+       2,
+       {"/MEDIA/CDROM"},
+       {"The directory /TMP holds no INSTALL.PIF, so it is not the Tarnix CD."}},
+      {"a directory that is not the CD, then cancel",
+       "D:\\",
+       false,
+       false,
+       {"/TMP", std::nullopt},
+       {},
+       std::nullopt,
+       "D:\\",
+       2,
+       {},
+       {"/TMP holds no INSTALL.PIF"}},
+      {"the answer cannot be remembered",
+       "D:\\",
+       false,
+       false,
+       {"/MEDIA/CDROM"},
+       {"/MEDIA/CDROM/INSTALL.PIF"},
+       "machine.conf: Read-only file system",
+       "D:\\",
+       1,
+       {"/MEDIA/CDROM"},
+       {"The Tarnix CD in /MEDIA/CDROM is used now, but Quellan could not remember it for the "
+        "next time:\nmachine.conf: Read-only file system"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.addDirectory("C:\\GAMES");
+    p.start = c.start;
+    if (c.pifAtStart)
+      p.addFileBytes(std::string(c.start) + "INSTALL.PIF", MakePif("INSTALL.EXE", ""));
+    if (c.pifAtCdRoot) p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+    for (const auto& file : c.chosenFiles) p.addHostFile(file, "pif");
+    p.choices.assign(c.choices.begin(), c.choices.end());
+    p.rememberError = c.rememberError;
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    EXPECT_EQ(logic.cdDirectory().view(), c.expectedCdDirectory);
+    EXPECT_EQ(logic.current().current(), c.expectedCdDirectory);
+    ASSERT_EQ(p.prompts.size(), c.expectedPrompts);
+    for (const auto& prompt : p.prompts) EXPECT_NE(prompt.find("Tarnix CD"), std::string::npos);
+    EXPECT_EQ(p.remembered, c.expectedRemembered);
+    ASSERT_EQ(p.messages.size(), c.expectedMessageParts.size());
+    for (std::size_t i = 0; i < p.messages.size(); ++i) {
+      EXPECT_NE(p.messages[i].text.find(c.expectedMessageParts[i]), std::string::npos)
+          << p.messages[i].text;
+    }
+    if (!c.expectedRemembered.empty()) {
+      EXPECT_EQ(p.hostPath("D:\\INSTALL.PIF"), c.expectedRemembered.back() + "/INSTALL.PIF");
+    }
+    EXPECT_TRUE(p.started.empty());
+  }
+}
+
+TEST_F(LauncherLogicTest, TheChosenCdBecomesTheConfiguredCdDrive) {
+  p.cdLetter = 'E';
+  p.choices = {"/MNT/DISC"};
+  p.addHostFile("/MNT/DISC/INSTALL.PIF", "pif");
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  EXPECT_EQ(logic.cdDirectory().view(), "E:\\");
+  EXPECT_EQ(p.roots.at('E'), "/MNT/DISC");
+}
+
+TEST_F(LauncherLogicTest, InstallWithoutACdAsksForItAndInstallsFromTheAnswer) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> choice;
+    bool expectedStart;
+  };
+  const Case cases[] = {
+      {"the CD is named", "/MEDIA/CDROM", true},
+      {"cancelled again", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.choices = {std::nullopt, c.choice};
+    p.addHostFile("/MEDIA/CDROM/INSTALL.EXE", "installer");
+    const auto pif = MakePif("D:\\INSTALL.EXE", "D:\\");
+    p.addHostFile("/MEDIA/CDROM/INSTALL.PIF", std::string(pif.begin(), pif.end()));
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    logic.OnInstall();
+    EXPECT_EQ(p.prompts.size(), 2u);
+    ASSERT_EQ(p.started.size(), c.expectedStart ? 1u : 0u);
+    if (c.expectedStart) {
+      EXPECT_EQ(p.started[0].program, "D:\\INSTALL.EXE");
+      EXPECT_EQ(p.hostPath(p.started[0].program), "/MEDIA/CDROM/INSTALL.EXE");
+    }
+    EXPECT_TRUE(p.messages.empty());
+  }
+}
+
+// --- A CD pressed for DOS: its INSTALL.PIF names a DOS installer.
+
+TEST_F(LauncherLogicTest, ACdsDosInstallerIsReplacedByOurInstaller) {
+  struct Case {
+    const char* name;
+    const char* program;  // what the CD's INSTALL.PIF names
+    const char* parameters;
+    const char* content;  // of the program's file
+    bool cdProgramSetting;
+    std::vector<std::string> expectedOwnInstaller;  // empty: not run
+    const char* expectedStarted;                    // null: nothing through startProgram
+  };
+  const Case cases[] = {
+      {"a DOS installer", "D:\\INSTALL.EXE", "", "MZ\x90\x00", false, {"--cd", "/D"}, nullptr},
+      {"its parameters go on",
+       "D:\\INSTALL.EXE",
+       " /u ",
+       "MZ",
+       false,
+       {"--cd", "/D", "/u"},
+       nullptr},
+      {"an installer below the root",
+       "D:\\DOSINST\\INSTALL.EXE",
+       "",
+       "MZ",
+       false,
+       {"--cd", "/D/DOSINST"},
+       nullptr},
+      {"relative to the start-up directory",
+       "INSTALL.EXE",
+       "",
+       "MZ",
+       false,
+       {"--cd", "/D"},
+       nullptr},
+      {"our own installer on the CD",
+       "D:\\INSTALL.EXE",
+       "",
+       "\x7f"
+       "ELF",
+       false,
+       {},
+       "D:\\INSTALL.EXE"},
+      {"the configuration asks for the CD's own",
+       "D:\\INSTALL.EXE",
+       "",
+       "MZ",
+       true,
+       {},
+       "D:\\INSTALL.EXE"},
+      {"a program that is not there", "D:\\GONE.EXE", "", nullptr, false, {}, "D:\\GONE.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.cdProgram = c.cdProgramSetting;
+    p.addFileBytes("D:\\INSTALL.PIF", MakePif(c.program, "D:\\", c.parameters));
+    const std::string programDos =
+        c.program[1] == ':' ? std::string(c.program) : std::string("D:\\") + c.program;
+    if (c.content) p.addFile(programDos, c.content);
+    p.onOwnInstaller = [&](const std::vector<std::string>&) -> base::Expected<int> {
+      InstallGame("C:\\TARNIX", "C:\\TARNIX");
+      return 0;
+    };
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    logic.OnInstall();
+    if (c.expectedOwnInstaller.empty()) {
+      EXPECT_TRUE(p.ownInstaller.empty());
+    } else {
+      ASSERT_EQ(p.ownInstaller.size(), 1u);
+      EXPECT_EQ(p.ownInstaller[0], c.expectedOwnInstaller);
+      // What our installer wrote counts as for any installer.
+      EXPECT_TRUE(logic.installed());
+      EXPECT_EQ(p.defaultButton, kIdRun);
+    }
+    if (c.expectedStarted) {
+      ASSERT_EQ(p.started.size(), 1u);
+      EXPECT_EQ(p.started[0].program, c.expectedStarted);
+    } else {
+      EXPECT_TRUE(p.started.empty());
+    }
+    EXPECT_TRUE(p.messages.empty());
+  }
+}
+
+TEST_F(LauncherLogicTest, TheGameDirectorysInstallPifNamingTheDosInstallerIsReplacedToo) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  p.addFileBytes("C:\\TARNIX\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  p.addFile("D:\\INSTALL.EXE", "MZ");
+  p.onOwnInstaller = [](const std::vector<std::string>&) -> base::Expected<int> { return 0; };
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  logic.OnInstall();
+  ASSERT_EQ(p.ownInstaller.size(), 1u);
+  EXPECT_EQ(p.ownInstaller[0], (std::vector<std::string>{"--cd", "/D"}));
+  EXPECT_EQ(logic.current().current(), "D:\\");
+  // Run and Setup Sound start the game's own DOS programs as before.
+  logic.RunFromGameDirectory(kSetupPif);
+  ASSERT_EQ(p.started.size(), 1u);
+  EXPECT_EQ(p.started[0].program, "C:\\TARNIX\\SETUP.EXE");
+  EXPECT_EQ(p.ownInstaller.size(), 1u);
+}
+
+TEST_F(LauncherLogicTest, WithoutOurInstallerTheUserIsToldBothWaysOn) {
+  p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+  p.addFile("D:\\INSTALL.EXE", "MZ");
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  logic.OnInstall();
+  EXPECT_TRUE(p.started.empty());
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0].kind, MessageKind::kError);
+  EXPECT_EQ(p.messages[0].text,
+            "D:\\INSTALL.PIF starts D:\\INSTALL.EXE, a DOS installer. Quellan installs such a CD "
+            "with tarnix-install instead, but tarnix-install is neither beside Quellan nor on "
+            "PATH.\nInstall tarnix-install, or set \"cd-program = yes\" under [installer] in "
+            "/HOME/.CONFIG/TARNIX/MACHINE.CONF to run the CD's own installer in the DOS emulator.");
+  EXPECT_FALSE(logic.installed());
+}
+
 // --- Uninstall.
 
 class UninstallTest : public LauncherLogicTest {

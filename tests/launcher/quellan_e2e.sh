@@ -6,8 +6,36 @@
 #   default, Uninstall answered Yes removes the game and the location file and puts the
 #   buttons back; the dialog is captured at each step into OUTDIR for review.
 # CASE second-copy: a second copy brings the first one forward and ends at once.
+# CASE no-display: with no display Quellan says so and ends with a non-zero code, at once.
+# CASE no-cd: started outside the CD, Quellan asks for the CD's directory, installs from it and
+#   remembers it in the machine configuration, whose other lines stay as they were; started
+#   again, it asks nothing.
+# CASE dos-cd: the CD's INSTALL.PIF names a DOS installer; Install runs tarnix-install (from
+#   PATH) with --cd and the launcher's configuration instead. CASE dos-cd-own-program: with
+#   cd-program = yes the DOS emulator runs the CD's own installer.
 set -euo pipefail
 quellan=$1 fixtures=$2 out=$3 case=$4 picture=${5:-no}
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+if [[ $case == no-display ]]; then
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$quellan" </dev/null >"${TMPDIR:-/tmp}/quellan-nodisplay.$$" 2>&1 ||
+    status=$?
+  output=$(cat "${TMPDIR:-/tmp}/quellan-nodisplay.$$")
+  rm -f "${TMPDIR:-/tmp}/quellan-nodisplay.$$"
+  echo "$output"
+  [[ $status -ne 124 ]] || fail "Quellan hung without a display"
+  [[ $status -ne 0 ]] || fail "Quellan ended with 0 without a display"
+  grep -qx "Quellan: cannot open its window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." \
+    <<<"$output" || fail "Quellan did not name the cause"
+  grep -qx "Start Quellan from a desktop session." <<<"$output" || fail "Quellan did not say the way on"
+  echo "PASS: without a display Quellan ended with $status and said why"
+  exit 0
+fi
 
 if ! command -v xvfb-run >/dev/null; then
   echo "SKIP: xvfb-run is not installed, so no display server can be started"
@@ -42,14 +70,40 @@ export XDG_RUNTIME_DIR=$work/runtime
 export FIXTURE_DIR=$fixtures FIXTURE_C=$work/c FIXTURE_OUTSIDE=$work/outside
 cd "$work/cd"
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
+script_for() {
+  sed -e "s|@OUT@|$2|g" -e "s|@PICTURE@|$picture|g" -e "s|@CD@|$work/cd|g" "$fixtures/$1" \
+    >"$work/$1"
+  echo "$work/$1"
 }
 
-script_for() {
-  sed -e "s|@OUT@|$2|g" -e "s|@PICTURE@|$picture|g" "$fixtures/$1" >"$work/$1"
-  echo "$work/$1"
+# Runs Quellan with a script under Xvfb; its output is in $work/stdout and $work/stderr.
+run_quellan() {
+  local status=0
+  TARNIX_LAUNCHER_SCRIPT=$(script_for "$1" "$out") \
+    xvfb-run -a -s "-screen 0 800x600x24" "$quellan" >"$work/stdout" 2>"$work/stderr" || status=$?
+  cat "$work/stdout" "$work/stderr"
+  [[ $status -eq 0 ]] || fail "Quellan ended with $status ($1)"
+}
+
+# A CD pressed for DOS: INSTALL.PIF names D:\INSTALL.EXE, a DOS program. tarnix-install on
+# PATH notes how it was started and then installs as the fixture installer does.
+make_dos_cd() {
+  printf 'MZ\x90\x00' >"$work/cd/INSTALL.EXE"
+  make_pif "$work/cd/INSTALL.PIF" 'D:\INSTALL.EXE' 'D:\'
+  mkdir -p "$work/bin"
+  cat >"$work/bin/tarnix-install" <<'SH'
+#!/usr/bin/env bash
+echo "tarnix-install: $* TARNIX_CONFIG=$TARNIX_CONFIG" >>"$FIXTURE_LOG"
+# The real one takes the Windows directory from the machine configuration, not from WINDIR.
+WINDIR=${WINDIR-unset} exec bash "$FIXTURE_DIR/cd/INSTALL.SH"
+SH
+  cat >"$work/bin/fake-dosbox" <<'SH'
+#!/usr/bin/env bash
+echo "emulator: $*" >>"$FIXTURE_LOG"
+SH
+  chmod +x "$work/bin/tarnix-install" "$work/bin/fake-dosbox"
+  export PATH="$work/bin:$PATH" FIXTURE_LOG=$work/started.log
+  : >"$FIXTURE_LOG"
 }
 
 case $case in
@@ -98,6 +152,59 @@ second-copy)
   grep -q "another copy was started; this one comes to the front" "$work/first.out" ||
     fail "the first copy was not asked to come to the front"
   echo "PASS: the second copy brought the first forward and ended"
+  ;;
+no-cd)
+  # A configuration written by hand: comments, another section, no CD drive.
+  cat >"$work/machine.conf" <<CONF
+# The test machine, written by hand.
+[drives]
+C = $work/c      ; the hard disk
+cd = D
+[windows]
+directory = C:\\WINDOWS
+[dos]
+emulator =
+CONF
+  cp "$work/machine.conf" "$work/machine.conf.before"
+  cd "$work/outside"
+  run_quellan no_cd.script
+  grep -qx "chooser: Where is the Tarnix CD? Choose its directory, the one that holds INSTALL.PIF. -> $work/cd" \
+    "$work/stdout" || fail "Quellan did not ask for the CD's directory"
+  [[ -e $work/c/installer-ran ]] || fail "the installer of the chosen CD did not run"
+  expected=$(sed "/^cd = D$/a D = $work/cd" "$work/machine.conf.before")
+  [[ $(cat "$work/machine.conf") == "$expected" ]] ||
+    fail "the configuration is not the old one with the CD's line added:
+$(diff <(echo "$expected") "$work/machine.conf")"
+  [[ $(find "$work" -maxdepth 1 -name '.machine.conf*' | wc -l) -eq 0 ]] ||
+    fail "a temporary file was left beside the configuration"
+  run_quellan remembered_cd.script
+  ! grep -q '^chooser:' "$work/stdout" || fail "Quellan asked again"
+  echo "PASS: Quellan asked for the CD, installed from it and remembered it"
+  ;;
+dos-cd)
+  make_dos_cd
+  run_quellan dos_cd.script
+  [[ $(cat "$FIXTURE_LOG") == "tarnix-install: --cd $work/cd TARNIX_CONFIG=$work/machine.conf" ]] ||
+    fail "tarnix-install was not started with the CD and the configuration: $(cat "$FIXTURE_LOG")"
+  [[ -e $work/c/installer-ran ]] || fail "nothing was installed"
+  echo "PASS: the CD's DOS installer was replaced by tarnix-install"
+  ;;
+dos-cd-own-program)
+  make_dos_cd
+  cat >"$work/machine.conf" <<CONF
+[drives]
+C = $work/c
+D = $work/cd
+[dos]
+emulator = fake-dosbox
+[installer]
+cd-program = yes
+CONF
+  run_quellan dos_cd_own_program.script
+  grep -q '^emulator: .*D:\\INSTALL.EXE' "$FIXTURE_LOG" ||
+    fail "the emulator was not given the CD's installer: $(cat "$FIXTURE_LOG")"
+  ! grep -q '^tarnix-install' "$FIXTURE_LOG" || fail "tarnix-install ran all the same"
+  echo "PASS: with cd-program = yes the CD's own installer went to the DOS emulator"
   ;;
 *)
   fail "unknown case $case"

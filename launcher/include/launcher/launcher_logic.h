@@ -5,7 +5,9 @@
 // the sound set-up and the demo videos, and the uninstall. The dialog forwards its
 // initialisation and its buttons here; everything else goes through LauncherPlatform.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "launcher/dos_current.h"
 #include "launcher/location_file.h"
@@ -25,6 +27,10 @@ class LauncherLogic {
 
   // Starts `name` in the game directory and waits, then goes back to the CD directory.
   void RunFromGameDirectory(std::string_view name);
+  // Installs through INSTALL.PIF (the game directory's once the game is there, else the CD's).
+  // A PIF that names a DOS program, the installer of a CD pressed for DOS, is installed by our
+  // own installer from that program's directory instead, unless the machine configuration asks
+  // for the CD's own. With no INSTALL.PIF on the CD the user is asked where the CD is.
   void OnInstall();
   // `video` is a path under the root of the current drive, the CD.
   void PlayDemo(std::string_view video);
@@ -39,10 +45,21 @@ class LauncherLogic {
  private:
   // The location file, then INSTALL.PIF in the game directory it names.
   bool CheckInstalled();
+  // Whether INSTALL.PIF is there to be started from `at`.
+  bool HasInstallPif(const DosCurrent& at);
+  // The start directory when it holds INSTALL.PIF, else the CD drive's root when that does;
+  // else the user is asked for the CD's directory.
+  void FindCd();
+  // Asks for the CD's directory until the user gives one that holds INSTALL.PIF or cancels;
+  // the one given becomes the CD drive, is remembered, and the current directory is its root.
+  bool AskForCd();
   // Starts a program or a PIF named relative to the current directory and waits; a name
-  // that does not exist starts nothing and says nothing.
-  void StartAndWait(std::string_view name);
-  void StartPif(const std::string& dosPath, const std::string& hostPath);
+  // that does not exist starts nothing and says nothing. `installing`: the PIF is Install's.
+  void StartAndWait(std::string_view name, bool installing = false);
+  void StartPif(const std::string& dosPath, const std::string& hostPath, bool installing);
+  // Our own installer in place of the DOS installer `program` that the PIF `pifPath` names.
+  void InstallInPlaceOfDosInstaller(const std::string& pifPath, const std::string& program,
+                                    const std::vector<std::string>& dosArguments);
   void ReportStartFailure(std::string_view message);
   PathText LocationFilePath() const;
 

@@ -91,6 +91,29 @@ class LauncherPlatform {
   // The full path of a program found on the host's PATH.
   virtual std::optional<std::string> findOnPath(std::string_view program) = 0;
 
+  // --- The CD.
+  // The letter of the machine's CD drive ('D' unless the machine configuration says otherwise).
+  virtual char cdDrive() = 0;
+  // Asks the user for a directory with the toolkit's directory chooser, `prompt` saying what
+  // for: the host directory chosen, or nothing when the user cancels.
+  virtual std::optional<std::string> chooseDirectory(std::string_view prompt) = 0;
+  // Makes the host directory the CD drive's from now on and remembers it in the machine
+  // configuration. An error says why it could not be remembered; it is used all the same.
+  virtual base::Status useCdDirectory(const std::string& hostDirectory) = 0;
+  // The machine configuration's file (it need not exist yet), for messages that tell the user
+  // where a setting goes.
+  virtual std::string configFileName() = 0;
+
+  // --- Installing a CD that carries its own DOS installer.
+  // Whether a host file is a DOS program, one that only the DOS emulator can run.
+  virtual bool isDosProgram(const std::string& hostPath) = 0;
+  // Whether the machine configuration asks for the CD's own installer (cd-program = yes).
+  virtual bool runCdInstallProgram() = 0;
+  // Runs our own installer with `arguments` and waits, with the machine configuration the
+  // launcher uses: its exit code, or an error saying that it is not there or why it could not
+  // be started.
+  virtual base::Expected<int> startOwnInstaller(const std::vector<std::string>& arguments) = 0;
+
   // --- The dialog.
   virtual Answer messageBox(std::string_view text, std::string_view caption, MessageKind kind) = 0;
   virtual void enableControl(int id, bool enabled) = 0;
