@@ -12,6 +12,8 @@
 #   xdotool, as the player would.
 # CASE no-emulator: the machine names no DOS emulator; the installer says so on its text
 #   screen and Quellan in a message box, and nothing runs.
+# CASE dos-cd: as no-emulator, on a copy of the CD pressed for DOS: its INSTALL.EXE is a DOS
+#   program, and Install runs tarnix-install (the installer, found on PATH) on the copy instead.
 #
 # Captures go to OUTDIR. TARNIX_UPDATE_SCREENSHOTS=DIR copies the three the README shows
 # (the installer's main menu and progress screen, the launcher) into DIR.
@@ -108,7 +110,7 @@ dosbox)
   launcher_script=launcher.script
   after_setup=
   ;;
-no-emulator)
+no-emulator | dos-cd)
   emulator=
   launcher_script=launcher_no_emulator.script
   # The installer's message waits for a key before the installer's screen comes back.
@@ -127,6 +129,14 @@ mkdir -p "$out/install"
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/c/WINDOWS/DESKTOP" "$work/home" "$work/runtime" "$work/dos"
+if [[ $case == dos-cd ]]; then
+  cp -r "$cd_image" "$work/dos-cd"
+  cd_image=$work/dos-cd
+  mkdir -p "$work/bin"
+  mv "$cd_image/INSTALL.EXE" "$work/bin/tarnix-install"
+  printf 'MZ\x90\x00' >"$cd_image/INSTALL.EXE"
+  export PATH="$work/bin:$PATH"
+fi
 chmod 700 "$work/runtime"
 : >"$work/c/WINDOWS/SYSTEM.DAT"
 : >"$work/presser.log"
@@ -223,6 +233,8 @@ if [[ $case == dosbox && -n ${TARNIX_UPDATE_SCREENSHOTS:-} ]]; then
 fi
 if [[ $case == dosbox ]]; then
   echo "PASS: from Quellan through the installation, the game and the set-up in DOSBox, to the uninstall"
+elif [[ $case == dos-cd ]]; then
+  echo "PASS: the CD pressed for DOS was installed by tarnix-install, and the rest of the journey works"
 else
   echo "PASS: without a DOS emulator the installer and Quellan say so, and the rest of the journey works"
 fi
