@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 constexpr const char* kLeaveByEmergencyKey = "wait 300\ndown Ctrl\ndown Alt\npress Backspace\n";
 
 std::string Installer() {
-  return (e2e::binaryDir() / "installer" / "app" / "install").string();
+  return (e2e::binaryDir() / "installer" / "app" / "tarnix-install").string();
 }
 
 TEST(WhereTheCdIsE2e, EachWayOfNamingTheCdStartsTheInstaller) {
