@@ -115,6 +115,8 @@ quellan)
   need xvfb-run
   mkdir -p "$work/c/WINDOWS" "$work/cd" "$work/runtime"
   chmod 700 "$work/runtime"
+  # A CD of its own beside the installed programs: without one Quellan would ask where it is.
+  cp -r "$build/cd-image/." "$work/cd"
   cat >"$work/machine.conf" <<CONF
 [drives]
 C = $work/c
