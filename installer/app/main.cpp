@@ -14,14 +14,14 @@
 #include "app/cd_check.h"
 #include "app/host_options.h"
 #include "app/no_window.h"
-#include "core/shutdown.h"
 #include "core/startup.h"
-#include "core/values.h"
 #include "machine/config.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "pc/headless.h"
 #include "pc/sdl/sdl_backend.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 #include "tarnix_version.h"
 
 namespace {

@@ -5,9 +5,6 @@
 
 #include "base/fixed_text.h"
 #include "core/program_launch.h"
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "engine/file_list.h"
 #include "engine/guard_lock.h"
 #include "engine/install_files.h"
@@ -22,6 +19,9 @@
 #include "screens/screen_routines.h"
 #include "screens/text_topic.h"
 #include "screens/text_viewer.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 int subScreenDepth = 0;
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "base/fixed_text.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "screenlib/gfx.h"
 #include "screenlib/kbd.h"
 #include "screenlib/pal.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 void LaunchProgram(const char* path) {
   // The saved video mode is the text mode the installer was started in.

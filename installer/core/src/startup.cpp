@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/engine_screens.h"
 #include "core/menu.h"
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "engine/file_list.h"
 #include "engine/settings_file.h"
 #include "pc/backend.h"
@@ -22,6 +20,9 @@
 #include "screenlib/workmem.h"
 #include "screens/screen_routines.h"
 #include "screens/title_screen.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 #include "tarnix_version.h"
 
 namespace {
@@ -29,7 +30,9 @@ namespace {
 constexpr int kMenuFadeSteps = 20;
 constexpr uint32_t kMeasuringMask = 24575;
 
-void Print(const char* text) { pc::backend().consoleWrite(text); }
+void Print(const char* text) {
+  pc::backend().consoleWrite(text);
+}
 
 bool IsHelpSwitch(const char* arg) {
   return EqualsIgnoreCase(arg, "/?") || EqualsIgnoreCase(arg, "/h") || EqualsIgnoreCase(arg, "-h");
@@ -86,6 +89,7 @@ int InstallerMain(int argc, char** argv) {
 }
 
 void InitInstaller() {
+  setEngineUi(engineScreens());
   critInstall();
   allocationMask = 0;
   blackPalette = static_cast<uint8_t*>(AllocateOrExit(kPalBytes));

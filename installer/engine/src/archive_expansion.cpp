@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "dcl/explode.h"
-#include "engine/archive_directory.h"
+#include "engine/archive_loading.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/shutdown.h"
+#include "script/shutdown.h"
 
 bool IsDriveRoot(std::string_view directory) {
   return directory.size() == 3 && directory[1] == ':' &&

@@ -3,16 +3,15 @@
 #include <cctype>
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
-#include "engine/archive_directory.h"
+#include "engine/archive_loading.h"
 #include "engine/install_files.h"
 #include "engine/list_lines.h"
+#include "engine/ui.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
-#include "screenlib/gfx.h"
-#include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 ExclusionList exclusionList;
 
@@ -101,9 +100,7 @@ void InstallTypeListPath(const char* typeVariable, base::FixedText<159>& out) {
 }
 
 int CheckFreeSpace(const char* typeVariable, const char* pathVariable) {
-  drawColour = static_cast<uint8_t>(activeColour);
-  DrawCentredLine(100, "Preparing the installation - please wait");
-  gfxUpdate(1);
+  engineUi().showWaitMessage("Preparing the installation - please wait", false);
 
   const char* destination = GetVariable(pathVariable);
   const int letter = std::toupper(static_cast<unsigned char>(destination[0]));

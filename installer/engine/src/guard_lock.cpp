@@ -3,23 +3,15 @@
 #include <cstring>
 
 #include "base/fixed_text.h"
-#include "core/script.h"
-#include "core/values.h"
+#include "engine/ui.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
-#include "screens/dialog.h"
-#include "screens/install_path.h"
-#include "screens/screen_routines.h"
-#include "screens/text_topic.h"
+#include "script/script.h"
 
 namespace {
 
 constexpr int kGuardTextChars = 79;
 using GuardText = base::FixedText<kGuardTextChars>;
-
-// The password field under the topic text.
-constexpr int32_t kFieldHalfWidth = 25;
-constexpr int32_t kFieldY = 130;
 
 struct GuardLockState {
   GuardText filePath;
@@ -33,9 +25,8 @@ struct GuardLockState {
 
 GuardLockState guard;
 
-int EditPassword(GuardText& password) {
-  return EditText(midx - kFieldHalfWidth, kFieldY, midx + kFieldHalfWidth, password.data(),
-                  static_cast<int>(GuardText::kCapacity + 1), EditMode::kSecret);
+void askPassword(const char* topic, GuardText& password) {
+  engineUi().askPassword(topic, password.data(), static_cast<int>(GuardText::kCapacity + 1));
 }
 
 // Writes the guard file whole or not at all: a file cut short would hold a different password
@@ -75,41 +66,42 @@ int LoadGuardState() {
     password[got] = '\0';
     dosClose(handle);
   }
-  WaitForRelease();
   return 0;
 }
 
 int GuardOn() {
-  if (LoadGuardState() == 1) {
-    ShowDialog("#dialog guardInstall\n");
+  EngineUi& ui = engineUi();
+  const int missing = LoadGuardState();
+  if (missing == 0) ui.waitForRelease();
+  if (missing == 1) {
+    ui.showDialog("#dialog guardInstall\n");
   } else if (guard.guardOn == 1) {
-    ShowDialog("#dialog guardOnText1\n");
+    ui.showDialog("#dialog guardOnText1\n");
   } else {
-    PrintScriptText("guardOnText2", 0);
-    EditPassword(guard.storedPassword);
+    askPassword("guardOnText2", guard.storedPassword);
     // A file that cannot be written leaves the lock off, as it was.
     if (!guard.storedPassword.empty() && WriteGuardFile(guard.storedPassword)) guard.guardOn = 1;
   }
-  WaitForRelease();
+  ui.waitForRelease();
   return 0;
 }
 
 int GuardOff() {
-  LoadGuardState();
+  EngineUi& ui = engineUi();
+  if (LoadGuardState() == 0) ui.waitForRelease();
   if (guard.guardOn == 0) {
-    ShowDialog("#dialog guardOffText1\n");
+    ui.showDialog("#dialog guardOffText1\n");
   } else {
-    PrintScriptText("guardOffText2", 0);
-    EditPassword(guard.enteredPassword);
+    askPassword("guardOffText2", guard.enteredPassword);
     if (EqualsIgnoreCase(guard.storedPassword.c_str(), guard.enteredPassword.c_str())) {
       dosDelete(guard.filePath.c_str());
-      ShowDialog("#dialog guardPwd_Correct\n");
+      ui.showDialog("#dialog guardPwd_Correct\n");
       guard.guardOn = 0;
     } else {
-      ShowDialog("#dialog guardPwd_InCorrect\n");
+      ui.showDialog("#dialog guardPwd_InCorrect\n");
     }
   }
-  WaitForRelease();
+  ui.waitForRelease();
   return 0;
 }
 

@@ -4,26 +4,23 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "engine/destination_path.h"
-#include "engine/directories.h"
 #include "engine/file_list.h"
 #include "engine/list_lines.h"
-#include "engine/progress.h"
+#include "engine/make_directories.h"
 #include "engine/settings_file.h"
 #include "engine/shortcuts.h"
 #include "engine/stops.h"
+#include "engine/ui.h"
 #include "engine/unchanged_files.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
-#include "screenlib/gfx.h"
-#include "screenlib/kbd.h"
-#include "screens/dialog.h"
-#include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 int continueFlag = 1;
+InstallRun installRun;
 
 namespace {
 
@@ -52,15 +49,7 @@ void CopyPlainLine(const char* line, const char* destination) {
   pc::dos::FindData found;
   for (bool more = pc::dos::findFirst(pattern.view(), 0, state, found); more && continueFlag == 1;
        more = pc::dos::findNext(state, found)) {
-    DrawBackground();
-    // The bar settings must all be there: a missing one stops the installer here, as it would
-    // for any other screen.
-    GetNameFromScript("StartY   =");
-    GetNameFromScript("Hight    =");
-    GetNameFromScript("Color    =");
-    GetNameFromScript("StartX   =");
-    GetNameFromScript("Length   =");
-    drawColour = static_cast<uint8_t>(install2Colour);
+    engineUi().startFile();
     if (!IsExcluded(found.name)) {
       CopyFile(found.name, pattern.c_str(), subdirectory.c_str(), destination);
     }
@@ -69,7 +58,8 @@ void CopyPlainLine(const char* line, const char* destination) {
 
 void CopyFile(const char* name, const char* sourcePattern, const char* destinationSubdirectory,
               const char* destination) {
-  installRun.currentName.assign(name);
+  InstallProgress& progress = installRun.progress;
+  progress.currentName.assign(name);
 
   DosPathText sourcePath;
   const std::string_view pattern(sourcePattern);
@@ -109,10 +99,9 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
     dosClose(source);
     StopInstaller(1, "DOS: Error creating file: %s\r\n", destinationPath.c_str());
   }
-  installRun.fileSize = sourceSize;
-  installRun.fileBytes = 0;
-  clipRect.top = 0;
-  clipRect.bottom = 199;
+  progress.fileSize = sourceSize;
+  progress.fileBytes = 0;
+  engineUi().startCopy();
 
   uint32_t copied = 0;
   for (;;) {
@@ -128,20 +117,9 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
     const uint32_t count = static_cast<uint32_t>(n);
     if (dosWrite(target, installRun.copyBuffer, count) != count) StopDiskFull();
     copied += count;
-    DrawBackground();
-    installRun.installedBytes += count;
-    installRun.fileBytes += count;
-    installRun.bytesSincePageTurn += count;
-    if (continueFlag == 1) {
-      if (kbdKeyState[kKeyEsc] && ShowQuitDialog() > 0) continueFlag = 0;
-      AdvanceInstallText();
-      gfxShadeBars();
-      DrawFileBar();
-      DrawCurrentName();
-      DrawTotalBar();
-      DrawPercentage();
-    }
-    gfxUpdate(1);
+    progress.installedBytes += count;
+    progress.fileBytes += count;
+    if (engineUi().showCopyFrame(progress)) continueFlag = 0;
   }
   if (continueFlag == 1 && copied < sourceSize) {
     // The source ended before its own size: what was written is not the file.
@@ -156,23 +134,20 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
 }
 
 int InstallFiles(const char* typeVariable, const char* pathVariable) {
-  WaitForRelease();
+  engineUi().waitForRelease();
   char rememberedDirectory[128];
   GetCurrentDirectory(rememberedDirectory, sizeof rememberedDirectory);
 
   probePending = 1;
-  installRun.firstPage = 1;
-  installRun.bytesSincePageTurn = 0;
-
-  ReadProgressGeometry();
-  installRun.installedBytes = 0;
+  engineUi().startProgress();
+  installRun.progress.installedBytes = 0;
   installRun.copyBuffer = static_cast<uint8_t*>(AllocateOrExit(kCopyBufferBytes));
 
   const base::FixedText<kFieldChars> destination(GetVariable(pathVariable));
   base::FixedText<159> listPath;
   InstallTypeListPath(typeVariable, listPath);
 
-  installRun.totalKB = MeasureFileList(listPath.c_str()) >> 10;
+  installRun.progress.totalKB = MeasureFileList(listPath.c_str()) >> 10;
 
   int result = 0;
   if (MakeDirectories(destination.c_str()) == 1) {
@@ -193,7 +168,7 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
       }
       list.close();
     }
-    WaitForRelease();
+    engineUi().waitForRelease();
     result = 1;
     exitDirectory.assign(destination.view());
     if (continueFlag == 1) WriteShortcuts(destination.c_str());
@@ -202,10 +177,11 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
   ChangeDirectory(rememberedDirectory);
   std::free(installRun.copyBuffer);
   installRun.copyBuffer = nullptr;
-  WaitForRelease();
+  engineUi().waitForRelease();
   return result;
 }
 
 void ResetInstallFilesForTest() {
   continueFlag = 1;
+  installRun = InstallRun{};
 }

@@ -1,20 +1,17 @@
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
-#include "engine/archive_directory.h"
 #include "engine/archive_expansion.h"
+#include "engine/archive_loading.h"
 #include "engine/destination_path.h"
-#include "engine/directories.h"
 #include "engine/install_files.h"
 #include "engine/list_lines.h"
-#include "engine/progress.h"
+#include "engine/make_directories.h"
 #include "engine/stops.h"
+#include "engine/ui.h"
 #include "screenlib/dos.h"
-#include "screenlib/gfx.h"
-#include "screens/dialog.h"
-#include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 void UseInstallerArchiveStops() {
   archiveSetStopHandler(
@@ -23,19 +20,19 @@ void UseInstallerArchiveStops() {
 
 void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDirectory) {
   const archive::ArchiveEntry& entry = archiveState.entries[static_cast<std::size_t>(entryIndex)];
-  installRun.fileSize = entry.expandedSize;
-  installRun.fileBytes = 0;
+  InstallProgress& progress = installRun.progress;
+  progress.fileSize = entry.expandedSize;
+  progress.fileBytes = 0;
 
   DosPathText outputPath;
   JoinDosPath(outputPath, targetDirectory, entry.name.view());
   const int32_t output = dosCreateFile(outputPath.c_str());
-  installRun.currentName.assign(entry.name.view());
+  progress.currentName.assign(entry.name.view());
 
   ArchiveMemberReader reader(archiveHandle, static_cast<uint32_t>(entryIndex));
   uint32_t lastOutput = kCopyBlockBytes;
   while (lastOutput == kCopyBlockBytes && continueFlag == 1) {
-    DrawBackground();
-    gfxShadeBars();
+    engineUi().startExpandFrame();
     const ArchiveMemberReader::Step step = reader.next();
     if (step != ArchiveMemberReader::Step::kChunk) {
       if (step == ArchiveMemberReader::Step::kEnd) break;
@@ -48,19 +45,9 @@ void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDire
     if (lastOutput > 0 && dosWrite(output, reader.data(), lastOutput) != lastOutput) {
       StopDiskFull();
     }
-    installRun.installedBytes += lastOutput;
-    installRun.bytesSincePageTurn += lastOutput;
-    installRun.fileBytes += lastOutput;
-    DrawFileBar();
-    DrawTotalBar();
-    DrawCurrentName();
-    DrawPercentage();
-    AdvanceInstallText();
-    if (KeyHeld(kKeyEsc)) {
-      WaitForRelease();
-      if (ShowQuitDialog() > 0) continueFlag = 0;
-    }
-    gfxUpdate(0);
+    progress.installedBytes += lastOutput;
+    progress.fileBytes += lastOutput;
+    if (engineUi().finishExpandFrame(progress)) continueFlag = 0;
   }
   dosClose(output);
 }

@@ -4,19 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "engine/destination_path.h"
 #include "engine/list_lines.h"
 #include "engine/stops.h"
+#include "engine/ui.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "screenlib/crit.h"
 #include "screenlib/dos.h"
-#include "screenlib/gfx.h"
-#include "screens/dialog.h"
-#include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 PredecessorSearch predecessor;
 base::FixedText<127> settingsFileName;
@@ -137,18 +135,16 @@ void WriteSettingsFile() {
   const char separator = Separator();
 
   std::string cmpathLine;
-  if (ShowDialog("#dialog scanningDialog1\n") != 0) {
-    ShowDialog("#dialog scanningDialog2\n");
-    DrawBackground();
-    drawColour = static_cast<uint8_t>(activeColour);
-    DrawCentredLine(100, "Looking for Cold Meridian - please wait");
-    gfxUpdate(1);
+  EngineUi& ui = engineUi();
+  if (ui.showDialog("#dialog scanningDialog1\n") != 0) {
+    ui.showDialog("#dialog scanningDialog2\n");
+    ui.showWaitMessage("Looking for Cold Meridian - please wait", true);
     FindPredecessor("merid.exe");
     if (predecessor.found) {
-      ShowDialog("#dialog scanningDialog3\n");
+      ui.showDialog("#dialog scanningDialog3\n");
       cmpathLine = "cmpath=" + std::string(predecessor.directory.view()) + "\r\n";
     } else {
-      ShowDialog("#dialog scanningDialog4\n");
+      ui.showDialog("#dialog scanningDialog4\n");
     }
   }
 

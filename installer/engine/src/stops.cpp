@@ -1,6 +1,6 @@
 #include "engine/stops.h"
 
-#include "core/shutdown.h"
+#include "script/shutdown.h"
 
 void StopDiskFull() {
   StopInstaller(255,

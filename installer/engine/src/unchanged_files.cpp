@@ -1,10 +1,8 @@
 #include "engine/unchanged_files.h"
 
-#include "core/values.h"
-#include "engine/progress.h"
+#include "engine/install_files.h"
+#include "engine/ui.h"
 #include "screenlib/dos.h"
-#include "screenlib/gfx.h"
-#include "screens/screen_routines.h"
 
 bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
                  uint32_t sourceSize) {
@@ -20,16 +18,9 @@ bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sour
 }
 
 void SkipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize) {
-  installRun.installedBytes += sourceSize;
-  installRun.fileBytes += sourceSize;
-  installRun.bytesSincePageTurn += sourceSize;
-  DrawBackground();
-  AdvanceInstallText();
-  gfxShadeBars();
-  DrawTotalBar();
-  drawColour = static_cast<uint8_t>(install1Colour);
-  DrawCentredLine(progressGeometry.namePos, "SCANNING FOR UPDATED FILES");
-  DrawPercentage();
-  gfxUpdate(1);
+  InstallProgress& progress = installRun.progress;
+  progress.installedBytes += sourceSize;
+  progress.fileBytes += sourceSize;
+  engineUi().showUnchangedFrame(progress);
   dosClose(sourceHandle);
 }

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "base/fixed_text.h"
-#include "core/shutdown.h"
-#include "core/values.h"
 #include "screenlib/block.h"
 #include "screenlib/font.h"
 #include "screenlib/gfx.h"
@@ -13,6 +11,8 @@
 #include "screens/dialog.h"
 #include "screens/install_path.h"
 #include "screens/screen_routines.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "core/script.h"
-#include "core/values.h"
 #include "screenlib/dos.h"
 #include "screenlib/font.h"
 #include "screenlib/gfx.h"
 #include "screenlib/mouse.h"
 #include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/values.h"
 
 namespace {
 

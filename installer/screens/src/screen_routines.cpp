@@ -1,16 +1,20 @@
 #include "screens/screen_routines.h"
 
-#include "core/values.h"
 #include "screenlib/font.h"
 #include "screenlib/img.h"
 #include "screenlib/kbd.h"
 #include "screenlib/mouse.h"
+#include "script/values.h"
 
-bool KeyHeld(int scanCode) { return kbdKeyState[scanCode] != 0; }
+bool KeyHeld(int scanCode) {
+  return kbdKeyState[scanCode] != 0;
+}
 
 namespace {
 
-bool EnterOrSpaceHeld() { return KeyHeld(kKeyEnter) || KeyHeld(kKeySpace); }
+bool EnterOrSpaceHeld() {
+  return KeyHeld(kKeyEnter) || KeyHeld(kKeySpace);
+}
 
 }  // namespace
 
@@ -35,7 +39,9 @@ void WaitForRelease() {
   kbdWaitRelease();
 }
 
-void DrawBackground() { imgDraw(0, 0, backgroundImage); }
+void DrawBackground() {
+  imgDraw(0, 0, backgroundImage);
+}
 
 void DrawPointer() {
   if (mousePresent) mouseDraw();
@@ -49,4 +55,6 @@ bool LabelUnderPointer(int32_t x, int32_t y, const char* text) {
   return x < mouseX && mouseX < x + fontTextWidth(text) && y < mouseY && mouseY < y + fontHeight;
 }
 
-void MovePointerTo(int32_t x, int32_t y) { mouseSetPos(x, y); }
+void MovePointerTo(int32_t x, int32_t y) {
+  mouseSetPos(x, y);
+}

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "base/fixed_text.h"
-#include "core/script.h"
-#include "core/shutdown.h"
 #include "screenlib/font.h"
 #include "screenlib/gfx.h"
 #include "screens/screen_routines.h"
+#include "script/script.h"
+#include "script/shutdown.h"
 
 int PrintScriptText(const char* topic, int startRow) {
   if (std::strlen(topic) <= 1) return 0;
@@ -36,7 +36,8 @@ int PrintScriptText(const char* topic, int startRow) {
   int y = ParseDecimal(scriptLines.rows[r + 1].data());
   drawColour = static_cast<uint8_t>(ParseDecimal(scriptLines.rows[r + 2].data()));
   int row = r + 3;
-  while (row < scriptLines.count && !StartsWithIgnoreCase(scriptLines.rows[row].data(), "#endtext") &&
+  while (row < scriptLines.count &&
+         !StartsWithIgnoreCase(scriptLines.rows[row].data(), "#endtext") &&
          !StartsWithIgnoreCase(scriptLines.rows[row].data(), "<NEXT>")) {
     DrawCentredLine(y, GetName(row, 0));
     y += fontHeight + 1;

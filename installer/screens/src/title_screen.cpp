@@ -1,10 +1,10 @@
 #include "screens/title_screen.h"
 
-#include "core/values.h"
 #include "screenlib/gfx.h"
 #include "screenlib/pal.h"
 #include "screens/screen_routines.h"
 #include "screens/text_topic.h"
+#include "script/values.h"
 
 namespace {
 

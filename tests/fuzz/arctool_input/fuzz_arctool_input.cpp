@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
 #include "archive/format.h"
 #include "archive/io.h"
 #include "archive/member_reader.h"
+#include "archive/member_table.h"
 
 namespace {
 

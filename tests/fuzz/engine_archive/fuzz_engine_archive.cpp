@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
 #include "archive/io.h"
 #include "archive/member_reader.h"
-#include "engine/archive_directory.h"
+#include "archive/member_table.h"
 #include "engine/archive_expansion.h"
+#include "engine/archive_loading.h"
 #include "fuzz_machine.h"
 #include "screenlib/screenlib.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/values.h"
-#include "engine/archive_directory.h"
+#include "engine/archive_loading.h"
 #include "engine/file_list.h"
 #include "engine/list_lines.h"
 #include "fuzz_archive.h"
 #include "fuzz_machine.h"
 #include "pc/dos.h"
 #include "screenlib/screenlib.h"
+#include "script/values.h"
 
 namespace {
 

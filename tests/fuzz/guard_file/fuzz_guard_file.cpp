@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/script.h"
-#include "core/values.h"
 #include "engine/guard_lock.h"
 #include "fuzz_machine.h"
 #include "pc/dos.h"
 #include "screenlib/screenlib.h"
+#include "script/script.h"
+#include "script/values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

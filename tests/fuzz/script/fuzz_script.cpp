@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/script.h"
 #include "fuzz_machine.h"
 #include "screenlib/scr.h"
+#include "script/script.h"
 
 namespace {
 

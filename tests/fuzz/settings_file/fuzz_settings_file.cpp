@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/script.h"
 #include "engine/destination_path.h"
 #include "engine/list_lines.h"
 #include "engine/settings_file.h"
 #include "fuzz_machine.h"
 #include "pc/dos.h"
 #include "screenlib/screenlib.h"
+#include "script/script.h"
 
 namespace {
 

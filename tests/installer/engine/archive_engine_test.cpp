@@ -11,8 +11,8 @@
 
 #include "archive_test_support.h"
 #include "base/little_endian.h"
-#include "engine/archive_directory.h"
 #include "engine/archive_expansion.h"
+#include "engine/archive_loading.h"
 #include "machine/config.h"
 #include "pc/backend.h"
 #include "pc/dos.h"

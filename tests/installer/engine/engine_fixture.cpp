@@ -7,18 +7,19 @@
 #include <random>
 #include <sstream>
 
-#include "core/script.h"
-#include "core/values.h"
-#include "engine/directories.h"
+#include "core/engine_screens.h"
 #include "engine/file_list.h"
 #include "engine/install_files.h"
-#include "engine/progress.h"
+#include "engine/make_directories.h"
 #include "engine/settings_file.h"
 #include "machine/dos_time.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "pc/headless.h"
 #include "screenlib/screenlib.h"
+#include "screens/progress_screen.h"
+#include "script/script.h"
+#include "script/values.h"
 
 namespace fixture {
 
@@ -123,7 +124,8 @@ void EngineTest::Restart() {
   ResetFileListForTest();
   ResetDirectoriesForTest();
   ResetInstallFilesForTest();
-  ResetProgressForTest();
+  resetProgressScreenForTest();
+  setEngineUi(engineScreens());
   ResetSettingsForTest();
 
   dosSetLoadDirectory("D:\\");

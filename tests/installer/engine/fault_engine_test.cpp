@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "core/script.h"
-#include "core/shutdown.h"
 #include "engine/install_files.h"
 #include "engine/settings_file.h"
 #include "engine_fixture.h"
 #include "fixture_archive.h"
+#include "script/script.h"
+#include "script/shutdown.h"
 
 namespace {
 

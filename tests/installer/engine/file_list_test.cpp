@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "core/script.h"
-#include "core/values.h"
 #include "engine_fixture.h"
 #include "fixture_archive.h"
 #include "screenlib/dos.h"
+#include "script/script.h"
+#include "script/values.h"
 
 namespace {
 

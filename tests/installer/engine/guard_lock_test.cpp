@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/engine_screens.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -48,6 +49,7 @@ class GuardLockTest : public ScreenFixture {
   void SetUp() override {
     ScreenFixture::SetUp();
     ResetGuardLockForTest();
+    setEngineUi(engineScreens());
   }
   void Install() const { std::filesystem::create_directories(Host('C') / "tarnix"); }
   void WriteGuardFile(const std::string& bytes) const {

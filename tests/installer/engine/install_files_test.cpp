@@ -1,5 +1,5 @@
 // The installation run: plain files copied whole with their times, unchanged files left
-// alone, directories, the destination root, the stops, and the progress arithmetic.
+// alone, directories, the destination root and the stops.
 
 #include "engine/install_files.h"
 
@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
-#include "core/values.h"
-#include "engine/directories.h"
 #include "engine/file_list.h"
-#include "engine/progress.h"
+#include "engine/make_directories.h"
 #include "engine_fixture.h"
 #include "fixture_archive.h"
 #include "pc/dos.h"
+#include "script/script.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST_F(InstallFilesTest, PlainFilesArriveWholeWithTheSourcesTimes) {
         << files[i].name;
   }
   EXPECT_TRUE(fs::exists(c() / "GAME" / "README.TXT"));
-  EXPECT_EQ(installRun.installedBytes, 262143u + 262144 + 262145 + 600000 + 1 + 77);
+  EXPECT_EQ(installRun.progress.installedBytes, 262143u + 262144 + 262145 + 600000 + 1 + 77);
   EXPECT_EQ(exitDirectory.view(), "C:\\GAME");
 }
 
@@ -98,7 +97,7 @@ TEST_F(InstallFilesTest, AnUnchangedDestinationIsLeftAlone) {
   SetDosTime(c() / "GAME" / "SAME.DAT", source.time, source.date);
   ASSERT_EQ(Run(), 1);
   EXPECT_EQ(ReadFile(c() / "GAME" / "SAME.DAT"), marker);
-  EXPECT_EQ(installRun.installedBytes, 5000u);
+  EXPECT_EQ(installRun.progress.installedBytes, 5000u);
 }
 
 TEST_F(InstallFilesTest, ADifferenceInTimeDateOrSizeCopiesAgain) {
@@ -217,56 +216,6 @@ TEST_F(InstallFilesTest, NamesLeavingTheDestinationAreRefusedBeforeTheirLineWrit
     EXPECT_FALSE(fs::exists(c() / "OUTSIDE")) << list;
     EXPECT_FALSE(fs::exists(c() / "GAME" / "FILE.DAT")) << list;
   }
-}
-
-TEST(ProgressArithmetic, BarsAndPercentage) {
-  struct Case {
-    uint32_t fileBytes, fileSize, installedBytes, totalKB;
-    uint32_t fileFill, totalFill, percent;
-  };
-  const Case cases[] = {
-      {0, 1000, 0, 100, 0, 0, 0},
-      {500, 1000, 51200, 100, 97, 97, 50},
-      {1000, 1000, 102400, 100, 195, 195, 100},
-      // Nothing to divide by: full.
-      {0, 1, 0, 0, 195, 195, 100},
-      {0, 0, 500, 0, 195, 195, 100},
-      // Divisions truncate at every step.
-      {3, 7, 1023, 1, 65, 0, 0},
-  };
-  for (const Case& c : cases) {
-    ResetProgressForTest();
-    progressGeometry.length = 195;
-    installRun.fileBytes = c.fileBytes;
-    installRun.fileSize = c.fileSize;
-    installRun.installedBytes = c.installedBytes;
-    installRun.totalKB = c.totalKB;
-    EXPECT_EQ(FileFill(), c.fileFill) << c.fileBytes << "/" << c.fileSize;
-    EXPECT_EQ(TotalFill(), c.totalFill) << c.installedBytes << "/" << c.totalKB;
-    EXPECT_EQ(PercentComplete(), c.percent) << c.installedBytes << "/" << c.totalKB;
-  }
-}
-
-TEST_F(InstallFilesTest, TheInstallTextTurnsItsPageOnceAPagesShareIsInstalled) {
-  ResetProgressForTest();
-  installRun.totalKB = 100;  // two pages: 50 KB each
-  AdvanceInstallText();
-  EXPECT_EQ(installRun.firstPage, 0);
-  EXPECT_EQ(installRun.pageStart, 0);
-  installRun.bytesSincePageTurn = 50 * 1024;
-  AdvanceInstallText();
-  EXPECT_EQ(installRun.pageStart, 0) << "exactly a share does not turn";
-  installRun.bytesSincePageTurn = 51 * 1024;
-  AdvanceInstallText();
-  ASSERT_GT(installRun.pageStart, 0);
-  EXPECT_TRUE(StartsWithIgnoreCase(scriptLines.rows[installRun.pageStart].data(), "<NEXT>"));
-  EXPECT_EQ(installRun.bytesSincePageTurn, 0u);
-  const int second = installRun.pageStart;
-  // The last page stays once it is reached.
-  installRun.bytesSincePageTurn = 60 * 1024;
-  AdvanceInstallText();
-  EXPECT_EQ(installRun.pageStart, second);
-  EXPECT_TRUE(StartsWithIgnoreCase(scriptLines.rows[installRun.pageEnd].data(), "#endtext"));
 }
 
 }  // namespace

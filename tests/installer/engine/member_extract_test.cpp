@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/script.h"
 #include "engine/install_files.h"
-#include "engine/progress.h"
 #include "engine_fixture.h"
 #include "fixture_archive.h"
+#include "script/script.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ TEST_F(MemberExtractTest, RootMembersGoToTheDestinationAndOthersToTheirDirectory
   EXPECT_FALSE(fs::exists(c() / "GAME" / "MAPS" / "MAPS"));
   uint32_t total = 0;
   for (const fixture::Member& m : members_) total += static_cast<uint32_t>(m.bytes.size());
-  EXPECT_EQ(installRun.installedBytes, total);
+  EXPECT_EQ(installRun.progress.installedBytes, total);
 }
 
 TEST_F(MemberExtractTest, PatternsSelectByDirectoryAndNamePrefix) {

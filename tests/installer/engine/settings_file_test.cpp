@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/script.h"
-#include "core/shutdown.h"
 #include "engine_fixture.h"
 #include "pc/dos.h"
+#include "script/script.h"
+#include "script/shutdown.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/script.h"
 #include "screen_fixture.h"
 #include "screenlib/gfx.h"
 #include "screenlib/kbd.h"
 #include "screenlib/mouse.h"
 #include "screens/screen_routines.h"
+#include "script/script.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/script.h"
 #include "screens/dialog.h"
 #include "screens/install_path.h"
+#include "script/script.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/script.h"
-#include "core/values.h"
 #include "screen_fixture.h"
 #include "screenlib/mouse.h"
+#include "script/script.h"
+#include "script/values.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/script.h"
 #include "screen_fixture.h"
 #include "screenlib/mouse.h"
+#include "script/script.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/directory.h"
 #include "archive/io.h"
+#include "archive/member_table.h"
 #include "base/little_endian.h"
 #include "dcl/implode.h"
 

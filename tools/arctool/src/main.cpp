@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/directory.h"
 #include "archive/format.h"
 #include "archive/io.h"
 #include "archive/member_reader.h"
+#include "archive/member_table.h"
 #include "archive/writer.h"
 #include "dcl/explode.h"
 #include "dcl/implode.h"

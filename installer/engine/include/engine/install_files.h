@@ -5,6 +5,20 @@
 
 #include <cstdint>
 
+#include "engine/ui.h"
+
+// Plain files move in blocks of this size; every chunk of an archive member but the last
+// expands to it.
+inline constexpr uint32_t kCopyBlockBytes = 262144;
+inline constexpr uint32_t kCopyBufferBytes = 262400;
+
+// The run under way: its numbers, which the screens show, and its copy buffer.
+struct InstallRun {
+  InstallProgress progress;
+  uint8_t* copyBuffer = nullptr;
+};
+extern InstallRun installRun;
+
 // 1 while the run may go on; 0 once the user confirmed the quit dialog during copying.
 extern int continueFlag;
 

@@ -1,4 +1,4 @@
-#include "engine/archive_directory.h"
+#include "engine/archive_loading.h"
 
 #include <span>
 #include <string>

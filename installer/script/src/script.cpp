@@ -1,14 +1,14 @@
-#include "core/script.h"
+#include "script/script.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/shutdown.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
 #include "screenlib/scr.h"
+#include "script/shutdown.h"
 
 LineTable scriptLines;
 LineTable viewerLines;
@@ -27,7 +27,9 @@ char nameFromScriptResult[kLineBytes];
 char getNameResult[kNameResultChars + 1];
 char variableResult[kVariableResultChars + 1];
 
-const char* Row(int i) { return scriptLines.rows[i].data(); }
+const char* Row(int i) {
+  return scriptLines.rows[i].data();
+}
 
 void ClearTable(LineTable& table) {
   for (auto& row : table.rows) row.fill('\0');
@@ -225,7 +227,9 @@ const char* GetNameFromScript(const char* key) {
   StopInstaller(255, "GetNameFromScript,ERROR: %s could not be found.\n", key);
 }
 
-int GetNumberFromScript(const char* key) { return ParseDecimal(GetNameFromScript(key)); }
+int GetNumberFromScript(const char* key) {
+  return ParseDecimal(GetNameFromScript(key));
+}
 
 int GetMenuInfo(const char* menuName, int* firstItem, char* topic) {
   base::FixedText<kLineBytes> header;

@@ -1,15 +1,15 @@
 // Directory creation and the writability probe of a bare drive root.
 
-#include "engine/directories.h"
+#include "engine/make_directories.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/shutdown.h"
 #include "engine_fixture.h"
 #include "pc/dos.h"
 #include "screenlib/crit.h"
+#include "script/shutdown.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/values.h"
+#include "script/values.h"
 
 int updateFlag = 0;
 uint32_t allocationMask = 0;

@@ -8,13 +8,13 @@
 #include <random>
 #include <string>
 
-#include "core/script.h"
-#include "core/values.h"
 #include "machine/config.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "pc/headless.h"
 #include "screenlib/screenlib.h"
+#include "script/script.h"
+#include "script/values.h"
 
 namespace testing_support {
 

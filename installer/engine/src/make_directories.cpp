@@ -1,11 +1,11 @@
-#include "engine/directories.h"
+#include "engine/make_directories.h"
 
 #include <cstring>
 
 #include "base/fixed_text.h"
-#include "core/shutdown.h"
 #include "pc/dos.h"
 #include "screenlib/crit.h"
+#include "script/shutdown.h"
 
 int probePending = 0;
 

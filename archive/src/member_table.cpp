@@ -1,4 +1,4 @@
-#include "archive/directory.h"
+#include "archive/member_table.h"
 
 namespace archive {
 

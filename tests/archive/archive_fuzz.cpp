@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "archive/directory.h"
 #include "archive/io.h"
 #include "archive/member_reader.h"
+#include "archive/member_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   archive::MemoryInput input(std::span<const uint8_t>(data, size));

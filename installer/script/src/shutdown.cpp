@@ -1,4 +1,4 @@
-#include "core/shutdown.h"
+#include "script/shutdown.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/values.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "screenlib/crit.h"
@@ -16,6 +15,7 @@
 #include "screenlib/kbd.h"
 #include "screenlib/scr.h"
 #include "screenlib/workmem.h"
+#include "script/values.h"
 
 void ShutDown() {
   scrOff();
@@ -43,7 +43,8 @@ void StopInstaller(int exitCode, const char* format, ...) {
 
 void* AllocateOrExit(uint32_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (!block) StopInstaller(1, "Error: Unable to allocate %ld bytes of memory\n\n", static_cast<long>(size));
+  if (!block)
+    StopInstaller(1, "Error: Unable to allocate %ld bytes of memory\n\n", static_cast<long>(size));
   return block;
 }
 

@@ -1,12 +1,13 @@
 // The installer script: loading, the lookups, variable substitution, the tables and their limits.
 
+#include "script/script.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "core/script.h"
 #include "installer_fixture.h"
 #include "screenlib/scr.h"
 
@@ -198,7 +199,8 @@ TEST_F(ScriptTest, InstallTypeFieldsFollowTheirIntroducers) {
   fx.loadScript(
       "#type full  +Complete  +full.lst  +42\n"
       "#type min xMinimal\n"
-      "#type " + std::string(90, 'n') + " +T +l +123456789012345678901234\n");
+      "#type " +
+      std::string(90, 'n') + " +T +l +123456789012345678901234\n");
   ASSERT_EQ(installTypeCount, 3);
   const InstallType* full = FindInstallType("FULL");
   ASSERT_NE(full, nullptr);

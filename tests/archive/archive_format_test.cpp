@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "archive/directory.h"
 #include "archive/format.h"
 #include "archive/io.h"
 #include "archive/member_reader.h"
+#include "archive/member_table.h"
 #include "archive_test_support.h"
 #include "base/little_endian.h"
 #include "dcl/implode.h"
