@@ -36,7 +36,7 @@ class FixedText {
   bool push_back(char c) { return append(std::string_view(&c, 1)); }
 
   // printf into the buffer; returns false when the result was cut.
-  bool format(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+  bool format(const char* fmt, ...) __attribute__((format(__printf__, 2, 3))) {
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(buf_, Capacity + 1, fmt, args);

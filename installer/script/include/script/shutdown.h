@@ -12,7 +12,7 @@ void ShutDown();
 
 // ShutDown, then the message on the text console, then the end of the program.
 [[noreturn]] void StopInstaller(int exitCode, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+    __attribute__((format(__printf__, 2, 3)));
 
 // Memory that the program cannot do without: when it is short the program stops.
 void* AllocateOrExit(uint32_t size);
