@@ -31,7 +31,7 @@ constexpr int kExitNoWindow = 255;
 constexpr int kExitNoCd = 255;
 constexpr int kExitUsage = 2;
 
-void PrintHostHelp() {
+void printHostHelp() {
   std::printf(
       "tarnix-install " TARNIX_VERSION " - the Tarnix CD installer\n\n"
       "  Usage: tarnix-install [--cd DIR] [/u]   install the game from the CD\n"
@@ -54,17 +54,17 @@ void PrintHostHelp() {
       "installer's own (0 after a completed installation, 1 when the user quits).\n");
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
+bool equalsIgnoringCase(const std::string& a, const char* b) {
   return strcasecmp(a.c_str(), b) == 0;
 }
 
 // Whether the DOS program will go on to read install.scr: not for its usage text, and not in
 // measuring mode (a single argument that names a file it can open).
-bool DosProgramReadsItsScript(const std::vector<std::string>& dosArguments) {
+bool dosProgramReadsItsScript(const std::vector<std::string>& dosArguments) {
   if (dosArguments.empty()) return true;
   const std::string& first = dosArguments.front();
-  if (EqualsIgnoringCase(first, "/?") || EqualsIgnoringCase(first, "/h") ||
-      EqualsIgnoringCase(first, "-h")) {
+  if (equalsIgnoringCase(first, "/?") || equalsIgnoringCase(first, "/h") ||
+      equalsIgnoringCase(first, "-h")) {
     return false;
   }
   if (dosArguments.size() == 1) {
@@ -77,7 +77,7 @@ bool DosProgramReadsItsScript(const std::vector<std::string>& dosArguments) {
   return true;
 }
 
-std::unique_ptr<pc::Backend> MakeBackend() {
+std::unique_ptr<pc::Backend> makeBackend() {
   const char* kind = std::getenv("TARNIX_PC");
   if (kind && std::strcmp(kind, "headless") == 0) {
     auto options = pc::headlessOptionsFromEnvironment();
@@ -99,7 +99,7 @@ std::unique_ptr<pc::Backend> MakeBackend() {
       std::exit(kExitUsage);
     }
     const std::string message =
-        app::NoWindowMessage(failure.kind == pc::SdlOpenFailure::Kind::kNoDisplay, failure.reason,
+        app::noWindowMessage(failure.kind == pc::SdlOpenFailure::Kind::kNoDisplay, failure.reason,
                              std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     std::fputs(message.c_str(), stderr);
     std::exit(kExitNoWindow);
@@ -111,14 +111,14 @@ std::unique_ptr<pc::Backend> MakeBackend() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintHostHelp();
+    printHostHelp();
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tarnix-install " TARNIX_VERSION "\n");
     return 0;
   }
-  auto options = app::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
+  auto options = app::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
     std::fprintf(stderr, "install: %s\n(install --help tells more)\n",
                  options.error().message.c_str());
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
   app::CdSearch search;
   if (options->cdDirectory) {
-    auto directory = app::ResolveCdDirectory(*options->cdDirectory, context.currentDirectory);
+    auto directory = app::resolveCdDirectory(*options->cdDirectory, context.currentDirectory);
     if (!directory) {
       std::fprintf(stderr, "install: %s\n", directory.error().message.c_str());
       return kExitUsage;
@@ -141,13 +141,13 @@ int main(int argc, char** argv) {
     search.fromHostOption = true;
   }
   pc::dos::init(config.value());
-  if (DosProgramReadsItsScript(options->dosArguments)) {
+  if (dosProgramReadsItsScript(options->dosArguments)) {
     search.cdDrive = config->cdDrive;
     search.cdDirectory = config->drive(config->cdDrive).hostRoot;
     search.origin = config->cdOrigin;
     search.programDirectory = context.programDirectory;
     search.configFile = machine::configFilePath(context);
-    if (const auto message = app::MissingCdMessage(search)) {
+    if (const auto message = app::missingCdMessage(search)) {
       // The installer's own words come first, as it would have said them itself.
       std::fputs("\n\aERROR: Unable to open install.scr\n", stdout);
       std::fflush(stdout);
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       return kExitNoCd;
     }
   }
-  pc::installBackend(MakeBackend());
+  pc::installBackend(makeBackend());
   pc::setStopHook(ShutDown);
   scriptKeyPhrase.assign(config->scramblerKey);
 

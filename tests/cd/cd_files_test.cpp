@@ -217,7 +217,7 @@ TEST(CdFiles, PifsStartTheirProgramsAndKeepTheInstallersTemplate) {
       {"GAME\\INSTALL.PIF", "D:\\INSTALL.EXE", "D:\\", "D:\\TARNIX.ICO"},
       {"GAME\\SETUP.PIF", "C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", "C:\\TARNIX\\tarnix.ico"},
   };
-  const PifImage& reference = PifTemplate();
+  const PifImage& reference = pifTemplate();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const auto path = findOnCd(c.file);

@@ -4,18 +4,18 @@ namespace app {
 
 namespace {
 
-std::string ConfigFileName(const CdSearch& search) {
+std::string configFileName(const CdSearch& search) {
   return search.configFile.empty() ? "the machine configuration (the file TARNIX_CONFIG names)"
                                    : search.configFile;
 }
 
-std::string MappingLine(const CdSearch& search) {
-  return std::string(1, search.cdDrive) + " = DIR under [drives] in " + ConfigFileName(search);
+std::string mappingLine(const CdSearch& search) {
+  return std::string(1, search.cdDrive) + " = DIR under [drives] in " + configFileName(search);
 }
 
 }  // namespace
 
-std::optional<std::string> MissingCdMessage(const CdSearch& search) {
+std::optional<std::string> missingCdMessage(const CdSearch& search) {
   if (!search.cdDirectory.empty() && machine::holdsInstallScript(search.cdDirectory)) {
     return std::nullopt;
   }
@@ -27,11 +27,11 @@ std::optional<std::string> MissingCdMessage(const CdSearch& search) {
     how = "Name the CD's own directory, the one that holds install.scr: install --cd DIR";
   } else if (search.origin == machine::CdOrigin::kConfiguration) {
     where = search.cdDirectory.empty()
-                ? "the machine configuration " + ConfigFileName(search) + " leaves the CD drive " +
+                ? "the machine configuration " + configFileName(search) + " leaves the CD drive " +
                       drive + " unmapped, so there is no install.scr to read"
                 : "there is no install.scr in " + search.cdDirectory + ", the CD drive " + drive +
-                      " of the machine configuration " + ConfigFileName(search);
-    how = "Name the CD's directory with install --cd DIR, or set it as " + MappingLine(search);
+                      " of the machine configuration " + configFileName(search);
+    how = "Name the CD's directory with install --cd DIR, or set it as " + mappingLine(search);
   } else {
     where = "there is no install.scr in the current directory " + search.cdDirectory;
     if (!search.programDirectory.empty() && search.programDirectory != search.cdDirectory) {
@@ -40,7 +40,7 @@ std::optional<std::string> MissingCdMessage(const CdSearch& search) {
     how =
         "Start install in the CD's directory (the one that holds install.scr), name it with "
         "install --cd DIR, or set it in the machine configuration as " +
-        MappingLine(search);
+        mappingLine(search);
   }
   return "install: " + where + ".\n" + how + ".\n";
 }

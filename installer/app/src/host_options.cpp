@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kCdOption = "--cd";
 
 // The value of "--cd=DIR", or nothing when `argument` is not that form.
-std::optional<std::string> JoinedValue(std::string_view argument) {
+std::optional<std::string> joinedValue(std::string_view argument) {
   if (argument.size() <= kCdOption.size() || !argument.starts_with(kCdOption) ||
       argument[kCdOption.size()] != '=') {
     return std::nullopt;
@@ -18,13 +18,13 @@ std::optional<std::string> JoinedValue(std::string_view argument) {
   return std::string(argument.substr(kCdOption.size() + 1));
 }
 
-bool IsCdOption(std::string_view argument) {
-  return argument == kCdOption || JoinedValue(argument).has_value();
+bool isCdOption(std::string_view argument) {
+  return argument == kCdOption || joinedValue(argument).has_value();
 }
 
 }  // namespace
 
-base::Expected<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments) {
+base::Expected<HostOptions> parseHostOptions(const std::vector<std::string>& arguments) {
   HostOptions options;
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
@@ -33,7 +33,7 @@ base::Expected<HostOptions> ParseHostOptions(const std::vector<std::string>& arg
       if (i + 1 == arguments.size()) return base::Error{"--cd needs the CD's directory: --cd DIR"};
       value = arguments[++i];
     } else {
-      value = JoinedValue(arguments[i]);
+      value = joinedValue(arguments[i]);
       if (!value) break;
     }
     if (value->empty()) return base::Error{"--cd needs the CD's directory: --cd DIR"};
@@ -41,7 +41,7 @@ base::Expected<HostOptions> ParseHostOptions(const std::vector<std::string>& arg
     options.cdDirectory = *value;
   }
   for (; i < arguments.size(); ++i) {
-    if (IsCdOption(arguments[i])) {
+    if (isCdOption(arguments[i])) {
       return base::Error{"--cd must come before the installer's own arguments (install --cd DIR " +
                          arguments.front() + ")"};
     }
@@ -50,7 +50,7 @@ base::Expected<HostOptions> ParseHostOptions(const std::vector<std::string>& arg
   return options;
 }
 
-base::Expected<std::string> ResolveCdDirectory(const std::string& given,
+base::Expected<std::string> resolveCdDirectory(const std::string& given,
                                                const std::string& currentDirectory) {
   namespace fs = std::filesystem;
   fs::path path(given);

@@ -10,7 +10,7 @@ bool Set(const char* value) {
 
 }  // namespace
 
-std::string NoWindowMessage(bool noDisplay, const std::string& reason, const char* display,
+std::string noWindowMessage(bool noDisplay, const std::string& reason, const char* display,
                             const char* waylandDisplay) {
   std::string cause;
   if (!noDisplay) {

@@ -84,7 +84,7 @@ class EngineScreens final : public EngineUi {
     drawPercentage(p.installedBytes, p.totalKB);
     AdvanceInstallText(p.installedBytes, p.totalKB);
     bool quit = false;
-    if (KeyHeld(kKeyEsc)) {
+    if (keyHeld(kKeyEsc)) {
       WaitForRelease();
       quit = ShowQuitDialog() > 0;
     }

@@ -45,7 +45,7 @@ struct ItemCommand {
 };
 
 // The command part of an item row: the words after its first ":", separated by blanks.
-ItemCommand ParseCommand(const char* row) {
+ItemCommand parseCommand(const char* row) {
   ItemCommand c;
   const char* p = std::strchr(row, ':');
   if (!p) return c;
@@ -64,14 +64,14 @@ ItemCommand ParseCommand(const char* row) {
   return c;
 }
 
-void Header(base::FixedText<kLineBytes>& header, const char* name) {
+void dialogHeader(base::FixedText<kLineBytes>& header, const char* name) {
   header.format("#dialog %s\n", name);
 }
 
 // Runs `screen` as a sub-screen: the pointer comes back to the item's row afterwards, at the
 // menu's centre column.
 template <class Screen>
-void SubScreen(Screen screen) {
+void subScreen(Screen screen) {
   DrawBackground();
   ++subScreenDepth;
   const int rememberedY = mouseY;
@@ -82,12 +82,12 @@ void SubScreen(Screen screen) {
 
 // The completion of an installation: the set-up question and program, the closing dialogs,
 // then the end of the installer.
-[[noreturn]] void FinishInstallation(const ItemCommand& c) {
+[[noreturn]] void finishInstallation(const ItemCommand& c) {
   drawColour = static_cast<uint8_t>(passiveColour);
   WaitForRelease();
   base::FixedText<kLineBytes> header;
-  if (!EqualsIgnoreCase(c.args[2].c_str(), "nosound")) {
-    Header(header, c.args[4].c_str());
+  if (!equalsIgnoreCase(c.args[2].c_str(), "nosound")) {
+    dialogHeader(header, c.args[4].c_str());
     if (ShowDialog(header.c_str()) == 1) {
       WaitForRelease();
       base::FixedText<79> path;
@@ -95,12 +95,12 @@ void SubScreen(Screen screen) {
       LaunchProgram(path.c_str());
     }
     DrawBackground();
-    Header(header, c.args[5].c_str());
+    dialogHeader(header, c.args[5].c_str());
     ShowDialog(header.c_str());
   }
   if (c.args[3].size() > 1) {
     DrawBackground();
-    Header(header, c.args[3].c_str());
+    dialogHeader(header, c.args[3].c_str());
     ShowDialog(header.c_str());
   }
   ShutDown();
@@ -108,7 +108,7 @@ void SubScreen(Screen screen) {
   pc::terminate(0);
 }
 
-void Begin(const ItemCommand& c) {
+void beginInstallation(const ItemCommand& c) {
   DrawBackground();
   gfxUpdate(1);
   continueFlag = 1;
@@ -127,7 +127,7 @@ void Begin(const ItemCommand& c) {
       MovePointerTo(midx, rememberedY);
     } else {
       DrawBackground();
-      if (continueFlag == 1) FinishInstallation(c);
+      if (continueFlag == 1) finishInstallation(c);
     }
     WaitForRelease();
     --subScreenDepth;
@@ -139,24 +139,24 @@ void Begin(const ItemCommand& c) {
 }
 
 // Carries out an item's command; returns what the menu loop needs to know of it.
-Command RunCommand(const ItemCommand& c) {
+Command runCommand(const ItemCommand& c) {
   const char* word = c.word.c_str();
-  if (EqualsIgnoreCase(word, "MENU")) {
-    SubScreen([&] { RunMenu(c.args[0].c_str()); });
-  } else if (EqualsIgnoreCase(word, "VIEW")) {
-    SubScreen([&] { ViewTextFile(c.args[0].c_str()); });
-  } else if (EqualsIgnoreCase(word, "INSTALLPATH")) {
-    SubScreen([&] { ChooseInstallPath(c.args[0].c_str(), c.args[1].c_str()); });
-  } else if (EqualsIgnoreCase(word, "GUARDON")) {
-    SubScreen([] { GuardOn(); });
-  } else if (EqualsIgnoreCase(word, "GUARDOFF")) {
-    SubScreen([] { GuardOff(); });
-  } else if (EqualsIgnoreCase(word, "SET")) {
+  if (equalsIgnoreCase(word, "MENU")) {
+    subScreen([&] { RunMenu(c.args[0].c_str()); });
+  } else if (equalsIgnoreCase(word, "VIEW")) {
+    subScreen([&] { ViewTextFile(c.args[0].c_str()); });
+  } else if (equalsIgnoreCase(word, "INSTALLPATH")) {
+    subScreen([&] { ChooseInstallPath(c.args[0].c_str(), c.args[1].c_str()); });
+  } else if (equalsIgnoreCase(word, "GUARDON")) {
+    subScreen([] { GuardOn(); });
+  } else if (equalsIgnoreCase(word, "GUARDOFF")) {
+    subScreen([] { GuardOff(); });
+  } else if (equalsIgnoreCase(word, "SET")) {
     SetVariable(c.args[0].c_str(), c.args[1].c_str());
-  } else if (EqualsIgnoreCase(word, "SET_RETURN")) {
+  } else if (equalsIgnoreCase(word, "SET_RETURN")) {
     SetVariable(c.args[0].c_str(), c.args[1].c_str());
     return Command::kSetReturn;
-  } else if (EqualsIgnoreCase(word, "RETURN")) {
+  } else if (equalsIgnoreCase(word, "RETURN")) {
     if (subScreenDepth > 0) return Command::kReturn;
     DrawBackground();
     ++subScreenDepth;
@@ -166,7 +166,7 @@ Command RunCommand(const ItemCommand& c) {
     if (!quit) MovePointerTo(midx, rememberedY);
     --subScreenDepth;
     return quit ? Command::kReturn : Command::kOther;
-  } else if (EqualsIgnoreCase(word, "QUIT")) {
+  } else if (equalsIgnoreCase(word, "QUIT")) {
     DrawBackground();
     const int rememberedY = mouseY;
     if (ShowQuitDialog() > 0) {
@@ -174,14 +174,14 @@ Command RunCommand(const ItemCommand& c) {
       pc::terminate(1);
     }
     MovePointerTo(midx, rememberedY);
-  } else if (EqualsIgnoreCase(word, "QUIT_NOW")) {
+  } else if (equalsIgnoreCase(word, "QUIT_NOW")) {
     ShutDown();
     pc::terminate(1);
-  } else if (EqualsIgnoreCase(word, "EXEC")) {
+  } else if (equalsIgnoreCase(word, "EXEC")) {
     base::FixedText<79> path;
     path.format("%s\\%s", GetVariable(c.args[0].c_str()), c.args[1].c_str());
     if (dosFileMissing(path.c_str())) {
-      SubScreen([] { ShowInformationDialog(); });
+      subScreen([] { ShowInformationDialog(); });
     } else {
       // The keyboard handler is away while the program runs: a key still held from the click
       // would otherwise be released unseen and seem held for ever afterwards.
@@ -191,8 +191,8 @@ Command RunCommand(const ItemCommand& c) {
       WaitForRelease();
     }
     WaitForRelease();
-  } else if (EqualsIgnoreCase(word, "BEGIN")) {
-    Begin(c);
+  } else if (equalsIgnoreCase(word, "BEGIN")) {
+    beginInstallation(c);
     return Command::kNone;
   } else {
     fontDrawText(10, 10, "no function defined in scriptfile");
@@ -257,7 +257,7 @@ void RunMenu(const char* menuName) {
     PrintScriptText(topic, 0);
 
     if (kbdEmergencyExitHeld()) {
-      StopInstaller(0, "Pressed the magic combination.\n\n");
+      stopInstaller(0, "Pressed the magic combination.\n\n");
     }
 
     itemColours.fill(passiveColour);
@@ -277,18 +277,18 @@ void RunMenu(const char* menuName) {
     }
 
     if (IsClicked() != 0 && hovered >= 0) {
-      lastCommand = RunCommand(ParseCommand(scriptLines.rows[firstItem + hovered].data()));
+      lastCommand = runCommand(parseCommand(scriptLines.rows[firstItem + hovered].data()));
     }
 
     PollInput();
     keyboardSelection = false;
-    if (KeyHeld(kKeyDown) && n > 0) {
+    if (keyHeld(kKeyDown) && n > 0) {
       if (selected < n - 1) ++selected;
       hovered = selected;
       keyboardSelection = true;
       WaitForRelease();
     }
-    if (KeyHeld(kKeyUp) && n > 0) {
+    if (keyHeld(kKeyUp) && n > 0) {
       if (selected > 0) --selected;
       hovered = selected;
       keyboardSelection = true;

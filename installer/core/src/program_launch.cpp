@@ -32,7 +32,7 @@ namespace {
 // the cure lies outside the installer, in the machine's set-up, and without a word the text
 // screen would only flash by. It waits for a key, as the installer's other text-screen
 // messages do.
-void ReportMissingEmulator() {
+void reportMissingEmulator() {
   std::string text = "\n" + pc::dos::executeProblem() + ".\n";
   text += "Press a key to go back to the installer.\n";
   pc::backend().consoleWrite(text);
@@ -43,7 +43,7 @@ void ReportMissingEmulator() {
 
 void RunProgram(const char* path) {
   char saved[128];
-  GetCurrentDirectory(saved, sizeof saved);
+  getCurrentDirectory(saved, sizeof saved);
   base::FixedText<127> directory(path);
   const char* last = std::strrchr(directory.c_str(), '\\');
   base::FixedText<19> fileName(last ? last + 1 : directory.c_str());
@@ -52,7 +52,7 @@ void RunProgram(const char* path) {
     ChangeDirectory(directory.c_str());
   }
   if (pc::dos::execute(fileName.c_str(), {}) < 0 && pc::dos::executeLackedEmulator()) {
-    ReportMissingEmulator();
+    reportMissingEmulator();
   }
   ChangeDirectory(saved);
 }

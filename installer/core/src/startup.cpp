@@ -30,16 +30,16 @@ namespace {
 constexpr int kMenuFadeSteps = 20;
 constexpr uint32_t kMeasuringMask = 24575;
 
-void Print(const char* text) {
+void print(const char* text) {
   pc::backend().consoleWrite(text);
 }
 
-bool IsHelpSwitch(const char* arg) {
-  return EqualsIgnoreCase(arg, "/?") || EqualsIgnoreCase(arg, "/h") || EqualsIgnoreCase(arg, "-h");
+bool isHelpSwitch(const char* arg) {
+  return equalsIgnoreCase(arg, "/?") || equalsIgnoreCase(arg, "/h") || equalsIgnoreCase(arg, "-h");
 }
 
 // Makes the program's own directory (and its drive) current.
-void ChangeToProgramDirectory() {
+void changeToProgramDirectory() {
   base::FixedText<159> directory(programPath.view());
   const char* last = std::strrchr(directory.c_str(), '\\');
   if (!last) return;
@@ -51,20 +51,20 @@ void ChangeToProgramDirectory() {
   }
 }
 
-void ShowUpdateWarning() {
-  Print("\nWARNING: When using the /U switch with Tarnix's install program, available\n");
-  Print("         hard disk space cannot be accurately measured. If there is not\n");
-  Print("         sufficient hard disk space for Tarnix, this program may terminate\n");
-  Print("         improperly.\n\n(Press a key to continue)");
+void showUpdateWarning() {
+  print("\nWARNING: When using the /U switch with Tarnix's install program, available\n");
+  print("         hard disk space cannot be accurately measured. If there is not\n");
+  print("         sufficient hard disk space for Tarnix, this program may terminate\n");
+  print("         improperly.\n\n(Press a key to continue)");
   pc::backend().consoleReadKey();
 }
 
 }  // namespace
 
-int InstallerMain(int argc, char** argv) {
-  if (argc > 1 && IsHelpSwitch(argv[1])) {
-    Print("Tarnix CD installer " TARNIX_VERSION ", a portable re-implementation\n\n");
-    Print("  Usage: install [/u]\n\nUse the /u option when updating files\n\n");
+int installerMain(int argc, char** argv) {
+  if (argc > 1 && isHelpSwitch(argv[1])) {
+    print("Tarnix CD installer " TARNIX_VERSION ", a portable re-implementation\n\n");
+    print("  Usage: install [/u]\n\nUse the /u option when updating files\n\n");
     pc::terminate(0);
   }
   if (argc == 2 && dosFileMissing(argv[1]) == 0) {
@@ -73,14 +73,14 @@ int InstallerMain(int argc, char** argv) {
     char line[96];
     std::snprintf(line, sizeof line, "Size of this install (allocation size %d) -> %ldMEGS\n",
                   static_cast<int>(kMeasuringMask), static_cast<long>(total >> 20));
-    Print(line);
+    print(line);
     pc::terminate(1);
   }
   programPath.assign(argc > 0 ? argv[0] : "");
-  ChangeToProgramDirectory();
-  if (argc > 1 && EqualsIgnoreCase(argv[1], "/u")) {
+  changeToProgramDirectory();
+  if (argc > 1 && equalsIgnoreCase(argv[1], "/u")) {
     updateFlag = 1;
-    ShowUpdateWarning();
+    showUpdateWarning();
   }
   InitInstaller();
   RunInstaller();
@@ -99,7 +99,7 @@ void InitInstaller() {
   scrInit();
   scrSetKey(scriptKeyPhrase.c_str());
   char current[80];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   exitDirectory.assign(current);
 
   LoadScript("install.scr", scriptLines, 1);
@@ -111,8 +111,8 @@ void InitInstaller() {
 
   dataDirectory.assign(GetNameFromScript("datafiles="));
   dosSetLoadDirectory(dataDirectory.c_str());
-  midx = GetNumberFromScript("midx     =");
-  midy = GetNumberFromScript("midy     =");
+  midx = getNumberFromScript("midx     =");
+  midy = getNumberFromScript("midy     =");
   loadedPalette = palLoad(GetNameFromScript("palette  ="), nullptr);
   pointerImage = LoadImageFile("pointer.img", nullptr);
   mousePointer = pointerImage;
@@ -121,12 +121,12 @@ void InitInstaller() {
     base::FixedText<159> background(GetNameFromScript("bitmap   ="));
     backgroundImage = LoadImageFile(background.c_str(), nullptr);
   }
-  activeColour = GetNumberFromScript("Active   =");
-  install1Colour = GetNumberFromScript("Install1 =");
-  install2Colour = GetNumberFromScript("Install2 =");
-  passiveColour = GetNumberFromScript("Passive  =");
-  warningColour = GetNumberFromScript("Warning  =");
-  textColour = GetNumberFromScript("Text     =");
+  activeColour = getNumberFromScript("Active   =");
+  install1Colour = getNumberFromScript("Install1 =");
+  install2Colour = getNumberFromScript("Install2 =");
+  passiveColour = getNumberFromScript("Passive  =");
+  warningColour = getNumberFromScript("Warning  =");
+  textColour = getNumberFromScript("Text     =");
 
   palGet(textPalette);
   palSet(textPalette);
@@ -136,9 +136,9 @@ void InitInstaller() {
 
   palFade(blackPalette, kMenuFadeSteps);
   gfxSetMode(kGfxMode13h, 1);
-  fontLoad(static_cast<int16_t>(GetNumberFromScript("Font     =")), 1);
+  fontLoad(static_cast<int16_t>(getNumberFromScript("Font     =")), 1);
   fontSet(1);
-  lineStep = GetNumberFromScript("SpacingY =") + fontHeight - 1;
+  lineStep = getNumberFromScript("SpacingY =") + fontHeight - 1;
   ShowTitleScreen(loadedPalette);
 }
 

@@ -116,7 +116,7 @@ bool MatchMemberName(const char* namePattern, const char* memberName) {
   return archive::matchMemberName(namePattern, memberName);
 }
 
-int32_t FindArchiveDirectory(const char* directoryPart) {
+int32_t findArchiveDirectory(const char* directoryPart) {
   return archive::findDirectory(
       std::span<const archive::DirectoryName>(archiveState.directoryNames.data(),
                                               archiveState.directoryCount),
@@ -128,7 +128,7 @@ uint32_t SumArchiveMembers(int32_t handle, const char* memberPattern) {
   base::FixedText<79> directoryPart;
   base::FixedText<19> namePart;
   SplitMemberPattern(memberPattern, directoryPart, namePart);
-  const int32_t index = FindArchiveDirectory(directoryPart.c_str());
+  const int32_t index = findArchiveDirectory(directoryPart.c_str());
   if (index < 0) return 0;
   uint32_t sum = 0;
   for (uint32_t i = 0; i < archiveState.entryCount; ++i) {

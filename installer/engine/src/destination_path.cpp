@@ -4,12 +4,12 @@
 
 #include "script/shutdown.h"
 
-bool IsDriveRoot(std::string_view directory) {
+bool isDriveRoot(std::string_view directory) {
   return directory.size() == 3 && directory[1] == ':' &&
          (directory[2] == '\\' || directory[2] == '/');
 }
 
-bool JoinDosPath(DosPathText& out, std::string_view directory, std::string_view name) {
+bool joinDosPath(DosPathText& out, std::string_view directory, std::string_view name) {
   bool whole = out.assign(directory);
   const bool endsInSeparator =
       !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
@@ -17,7 +17,7 @@ bool JoinDosPath(DosPathText& out, std::string_view directory, std::string_view 
   return out.append(name) && whole;
 }
 
-bool LeavesDestination(std::string_view relativeName) {
+bool leavesDestination(std::string_view relativeName) {
   if (relativeName.empty()) return false;
   if (relativeName.front() == '\\' || relativeName.front() == '/') return true;
   if (relativeName.find(':') != std::string_view::npos) return true;
@@ -35,9 +35,9 @@ bool LeavesDestination(std::string_view relativeName) {
   return false;
 }
 
-void RefuseOutsideName(std::string_view name, std::string_view origin,
+void refuseOutsideName(std::string_view name, std::string_view origin,
                        std::string_view destination) {
   const std::string n(name), o(origin), d(destination);
-  StopInstaller(255, "\n\aERROR: %s names \"%s\", which lies outside the destination %s.\n",
+  stopInstaller(255, "\n\aERROR: %s names \"%s\", which lies outside the destination %s.\n",
                 o.c_str(), n.c_str(), d.c_str());
 }

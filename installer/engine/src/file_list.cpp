@@ -17,16 +17,16 @@ ExclusionList exclusionList;
 
 namespace {
 
-void AddExcludedName(std::string_view name, const char* listPath, int lineNumber) {
+void addExcludedName(std::string_view name, const char* listPath, int lineNumber) {
   if (exclusionList.count == kMaxExcludedNames) {
     // Dropping a name would copy a file the list means to keep out.
-    StopInstaller(255, "%s: line %d: more than %d excluded names (! lines)\n", listPath, lineNumber,
+    stopInstaller(255, "%s: line %d: more than %d excluded names (! lines)\n", listPath, lineNumber,
                   kMaxExcludedNames);
   }
   exclusionList.names[exclusionList.count++].assign(name);
 }
 
-uint32_t SumPlainFiles(std::string_view pattern) {
+uint32_t sumPlainFiles(std::string_view pattern) {
   const std::string text(pattern);
   uint32_t total = 0;
   pc::dos::FindState state;
@@ -38,11 +38,11 @@ uint32_t SumPlainFiles(std::string_view pattern) {
   return total;
 }
 
-uint32_t SumArchiveLine(std::string_view body) {
-  UseInstallerArchiveStops();
+uint32_t sumArchiveLine(std::string_view body) {
+  useInstallerArchiveStops();
   std::string_view rest = body.substr(body.empty() ? 0 : 1);
-  const std::string archive(TakeToken(rest));
-  const base::FixedText<49> memberPattern(TakeToken(rest));
+  const std::string archive(takeToken(rest));
+  const base::FixedText<49> memberPattern(takeToken(rest));
   const int32_t handle = OpenArchive(archive.c_str());
   const uint32_t sum = SumArchiveMembers(handle, memberPattern.c_str());
   CloseArchive(handle);
@@ -58,20 +58,20 @@ uint32_t MeasureFileList(const char* listPath) {
   if (!list.open(listPath)) return 0;
   char line[kListLineBytes];
   for (int lineNumber = 1; list.next(line); ++lineNumber) {
-    const std::string_view body = LineBody(line);
+    const std::string_view body = lineBody(line);
     switch (line[0]) {
       case '~':
         break;
       case '!':
-        AddExcludedName(body.substr(body.empty() ? 0 : 1), listPath, lineNumber);
+        addExcludedName(body.substr(body.empty() ? 0 : 1), listPath, lineNumber);
         break;
       case '#':
-        total += SumArchiveLine(body);
+        total += sumArchiveLine(body);
         break;
       default:
         if (std::char_traits<char>::length(line) >= 2) {
           std::string_view rest = body;
-          total += SumPlainFiles(TakeToken(rest));
+          total += sumPlainFiles(takeToken(rest));
         }
         break;
     }
@@ -85,12 +85,12 @@ bool IsExcluded(const char* name) {
   if (slash != std::string_view::npos) bare.remove_prefix(slash + 1);
   const std::string text(bare);
   for (int i = 0; i < exclusionList.count; ++i) {
-    if (EqualsIgnoreCase(exclusionList.names[i].c_str(), text.c_str())) return true;
+    if (equalsIgnoreCase(exclusionList.names[i].c_str(), text.c_str())) return true;
   }
   return false;
 }
 
-void InstallTypeListPath(const char* typeVariable, base::FixedText<159>& out) {
+void installTypeListPath(const char* typeVariable, base::FixedText<159>& out) {
   out.clear();
   const base::FixedText<kFieldChars> typeName(GetVariable(typeVariable));
   const InstallType* type = FindInstallType(typeName.c_str());
@@ -110,12 +110,12 @@ int CheckFreeSpace(const char* typeVariable, const char* pathVariable) {
 
   // A type that names no install type needs nothing: there is no list to measure.
   base::FixedText<159> listPath;
-  InstallTypeListPath(typeVariable, listPath);
+  installTypeListPath(typeVariable, listPath);
   const uint32_t needKB = listPath.empty() ? 0 : MeasureFileList(listPath.c_str()) >> 10;
   allocationMask = 0;
   return needKB <= freeKB ? 1 : 0;
 }
 
-void ResetFileListForTest() {
+void resetFileListForTest() {
   exclusionList.count = 0;
 }

@@ -31,7 +31,7 @@ void askPassword(const char* topic, GuardText& password) {
 
 // Writes the guard file whole or not at all: a file cut short would hold a different password
 // from the one the user chose.
-bool WriteGuardFile(const GuardText& password) {
+bool writeGuardFile(const GuardText& password) {
   const int32_t handle = dosCreate(guard.filePath.c_str());
   if (handle == 0) return false;
   const uint32_t length = static_cast<uint32_t>(password.size());
@@ -80,7 +80,7 @@ int GuardOn() {
   } else {
     askPassword("guardOnText2", guard.storedPassword);
     // A file that cannot be written leaves the lock off, as it was.
-    if (!guard.storedPassword.empty() && WriteGuardFile(guard.storedPassword)) guard.guardOn = 1;
+    if (!guard.storedPassword.empty() && writeGuardFile(guard.storedPassword)) guard.guardOn = 1;
   }
   ui.waitForRelease();
   return 0;
@@ -93,7 +93,7 @@ int GuardOff() {
     ui.showDialog("#dialog guardOffText1\n");
   } else {
     askPassword("guardOffText2", guard.enteredPassword);
-    if (EqualsIgnoreCase(guard.storedPassword.c_str(), guard.enteredPassword.c_str())) {
+    if (equalsIgnoreCase(guard.storedPassword.c_str(), guard.enteredPassword.c_str())) {
       dosDelete(guard.filePath.c_str());
       ui.showDialog("#dialog guardPwd_Correct\n");
       guard.guardOn = 0;
@@ -105,10 +105,10 @@ int GuardOff() {
   return 0;
 }
 
-int GuardIsOn() {
+int guardIsOn() {
   return guard.guardOn;
 }
 
-void ResetGuardLockForTest() {
+void resetGuardLockForTest() {
   guard = GuardLockState{};
 }

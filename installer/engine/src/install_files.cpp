@@ -25,24 +25,24 @@ InstallRun installRun;
 namespace {
 
 // The rest of a "~" line, checked and made below the destination.
-void MakeListedDirectory(std::string_view body, const char* destination, const char* listPath) {
+void makeListedDirectory(std::string_view body, const char* destination, const char* listPath) {
   const std::string_view directory = body.substr(body.empty() ? 0 : 1);
-  if (LeavesDestination(directory)) {
-    RefuseOutsideName(directory, std::string("The directory line of ") + listPath, destination);
+  if (leavesDestination(directory)) {
+    refuseOutsideName(directory, std::string("The directory line of ") + listPath, destination);
   }
   DosPathText path;
-  JoinDosPath(path, destination, directory);
+  joinDosPath(path, destination, directory);
   MakeDirectories(path.c_str());
 }
 
 }  // namespace
 
 void CopyPlainLine(const char* line, const char* destination) {
-  std::string_view rest = LineBody(line);
-  const base::FixedText<49> pattern(TakeToken(rest));
-  const base::FixedText<49> subdirectory(TakeToken(rest));
-  if (LeavesDestination(subdirectory.view())) {
-    RefuseOutsideName(subdirectory.view(), std::string("The file-list line for ") + pattern.c_str(),
+  std::string_view rest = lineBody(line);
+  const base::FixedText<49> pattern(takeToken(rest));
+  const base::FixedText<49> subdirectory(takeToken(rest));
+  if (leavesDestination(subdirectory.view())) {
+    refuseOutsideName(subdirectory.view(), std::string("The file-list line for ") + pattern.c_str(),
                       destination);
   }
   pc::dos::FindState state;
@@ -69,7 +69,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   sourcePath.append(name);
 
   DosPathText destinationPath;
-  JoinDosPath(destinationPath, destination, destinationSubdirectory);
+  joinDosPath(destinationPath, destination, destinationSubdirectory);
   destinationPath.append(name);
 
   {
@@ -79,7 +79,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
 
   const int32_t source = dosOpen(sourcePath.c_str());
   // An empty or short copy counted as installed would pass for the real file at the next run.
-  if (source == 0) StopUnreadable(sourcePath.c_str());
+  if (source == 0) stopUnreadable(sourcePath.c_str());
   uint32_t time = 0;
   uint32_t date = 0;
   dosGetFileTime(source, &time, &date);
@@ -89,15 +89,15 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   pc::dos::seek(source, 0, pc::dos::SeekFrom::kStart);
   const uint32_t sourceSize = static_cast<uint32_t>(std::max<int64_t>(sourceEnd, 0));
 
-  if (IsUnchanged(destinationPath.c_str(), time, date, sourceSize)) {
-    SkipUnchangedFile(source, sourceSize);
+  if (isUnchanged(destinationPath.c_str(), time, date, sourceSize)) {
+    skipUnchangedFile(source, sourceSize);
     return;
   }
 
   const int32_t target = dosCreate(destinationPath.c_str());
   if (target == 0) {
     dosClose(source);
-    StopInstaller(1, "DOS: Error creating file: %s\r\n", destinationPath.c_str());
+    stopInstaller(1, "DOS: Error creating file: %s\r\n", destinationPath.c_str());
   }
   progress.fileSize = sourceSize;
   progress.fileBytes = 0;
@@ -111,11 +111,11 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
     if (n < 0) {
       dosClose(target);
       dosDelete(destinationPath.c_str());
-      StopUnreadable(sourcePath.c_str());
+      stopUnreadable(sourcePath.c_str());
     }
     if (n == 0) break;
     const uint32_t count = static_cast<uint32_t>(n);
-    if (dosWrite(target, installRun.copyBuffer, count) != count) StopDiskFull();
+    if (dosWrite(target, installRun.copyBuffer, count) != count) stopDiskFull();
     copied += count;
     progress.installedBytes += count;
     progress.fileBytes += count;
@@ -125,7 +125,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
     // The source ended before its own size: what was written is not the file.
     dosClose(target);
     dosDelete(destinationPath.c_str());
-    StopUnreadable(sourcePath.c_str());
+    stopUnreadable(sourcePath.c_str());
   }
 
   dosSetFileTime(target, time, date);
@@ -136,7 +136,7 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
 int InstallFiles(const char* typeVariable, const char* pathVariable) {
   engineUi().waitForRelease();
   char rememberedDirectory[128];
-  GetCurrentDirectory(rememberedDirectory, sizeof rememberedDirectory);
+  getCurrentDirectory(rememberedDirectory, sizeof rememberedDirectory);
 
   probePending = 1;
   engineUi().startProgress();
@@ -145,7 +145,7 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
 
   const base::FixedText<kFieldChars> destination(GetVariable(pathVariable));
   base::FixedText<159> listPath;
-  InstallTypeListPath(typeVariable, listPath);
+  installTypeListPath(typeVariable, listPath);
 
   installRun.progress.totalKB = MeasureFileList(listPath.c_str()) >> 10;
 
@@ -159,7 +159,7 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
       while (continueFlag == 1 && list.next(line)) {
         const std::size_t length = std::char_traits<char>::length(line);
         if (line[0] == '~') {
-          MakeListedDirectory(LineBody(line), destination.c_str(), listPath.c_str());
+          makeListedDirectory(lineBody(line), destination.c_str(), listPath.c_str());
         } else if (length >= 2 && line[0] == '#') {
           ExtractArchiveLine(line, destination.c_str());
         } else if (length >= 2) {
@@ -181,7 +181,7 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
   return result;
 }
 
-void ResetInstallFilesForTest() {
+void resetInstallFilesForTest() {
   continueFlag = 1;
   installRun = InstallRun{};
 }

@@ -60,12 +60,12 @@ bool TextLineReader::next(char* line) {
   return n > 0;
 }
 
-std::string_view LineBody(const char* line) {
+std::string_view lineBody(const char* line) {
   const std::size_t n = std::strlen(line);
   return std::string_view(line, n > 0 ? n - 1 : 0);
 }
 
-std::string_view TakeToken(std::string_view& rest) {
+std::string_view takeToken(std::string_view& rest) {
   std::size_t end = rest.find(' ');
   if (end == std::string_view::npos) end = rest.size();
   const std::string_view token = rest.substr(0, end);

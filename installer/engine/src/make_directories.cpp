@@ -14,7 +14,7 @@ int MakeDirectories(const char* path) {
   // A drive that is not ready or is write-protected must answer at once, not prompt.
   critSetAnswer(kCritIgnore);
   char remembered[128];
-  GetCurrentDirectory(remembered, sizeof remembered);
+  getCurrentDirectory(remembered, sizeof remembered);
 
   const std::size_t length = std::strlen(path);
   int ok = 1;
@@ -43,6 +43,6 @@ int MakeDirectories(const char* path) {
   return ok;
 }
 
-void ResetDirectoriesForTest() {
+void resetDirectoriesForTest() {
   probePending = 0;
 }

@@ -13,9 +13,9 @@
 #include "script/shutdown.h"
 #include "script/values.h"
 
-void UseInstallerArchiveStops() {
+void useInstallerArchiveStops() {
   archiveSetStopHandler(
-      [](const char* message, int code) { StopInstaller(code, "%s\r\n", message); });
+      [](const char* message, int code) { stopInstaller(code, "%s\r\n", message); });
 }
 
 void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDirectory) {
@@ -25,7 +25,7 @@ void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDire
   progress.fileBytes = 0;
 
   DosPathText outputPath;
-  JoinDosPath(outputPath, targetDirectory, entry.name.view());
+  joinDosPath(outputPath, targetDirectory, entry.name.view());
   const int32_t output = dosCreateFile(outputPath.c_str());
   progress.currentName.assign(entry.name.view());
 
@@ -39,11 +39,11 @@ void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDire
       // What was expanded before the damage is not the member: it must not pass for it.
       dosClose(output);
       dosDelete(outputPath.c_str());
-      StopInstaller(255, "\n\aERROR: %s\n", reader.error().c_str());
+      stopInstaller(255, "\n\aERROR: %s\n", reader.error().c_str());
     }
     lastOutput = reader.size();
     if (lastOutput > 0 && dosWrite(output, reader.data(), lastOutput) != lastOutput) {
-      StopDiskFull();
+      stopDiskFull();
     }
     progress.installedBytes += lastOutput;
     progress.fileBytes += lastOutput;
@@ -53,24 +53,24 @@ void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDire
 }
 
 void ExtractArchiveLine(const char* line, const char* destination) {
-  UseInstallerArchiveStops();
-  std::string_view rest = LineBody(line);
+  useInstallerArchiveStops();
+  std::string_view rest = lineBody(line);
   rest.remove_prefix(rest.empty() ? 0 : 1);
-  const base::FixedText<49> archiveName(TakeToken(rest));
-  const base::FixedText<49> memberPattern(TakeToken(rest));
-  const base::FixedText<49> unused(TakeToken(rest));
+  const base::FixedText<49> archiveName(takeToken(rest));
+  const base::FixedText<49> memberPattern(takeToken(rest));
+  const base::FixedText<49> unused(takeToken(rest));
 
   base::FixedText<79> directoryPart;
   base::FixedText<19> namePart;
   SplitMemberPattern(memberPattern.c_str(), directoryPart, namePart);
-  if (LeavesDestination(directoryPart.view())) {
-    RefuseOutsideName(directoryPart.view(),
+  if (leavesDestination(directoryPart.view())) {
+    refuseOutsideName(directoryPart.view(),
                       std::string("The archive line for ") + archiveName.c_str(), destination);
   }
 
   const int32_t handle = OpenArchive(archiveName.c_str());
   LoadArchiveDirectory(handle);
-  const int32_t directoryIndex = FindArchiveDirectory(directoryPart.c_str());
+  const int32_t directoryIndex = findArchiveDirectory(directoryPart.c_str());
   if (directoryIndex < 0) {
     CloseArchive(handle);
     return;
@@ -87,12 +87,12 @@ void ExtractArchiveLine(const char* line, const char* destination) {
   DosPathText target(destination);
   if (directoryIndex != 0) {
     const std::string_view name = archiveState.directoryNames[directoryIndex].view();
-    if (LeavesDestination(name)) RefuseOutsideName(name, origin, destination);
-    JoinDosPath(target, destination, name);
+    if (leavesDestination(name)) refuseOutsideName(name, origin, destination);
+    joinDosPath(target, destination, name);
   }
   for (uint32_t i = 0; i < archiveState.entryCount; ++i) {
-    if (selected(i) && LeavesDestination(archiveState.entries[i].name.view())) {
-      RefuseOutsideName(archiveState.entries[i].name.view(), origin, destination);
+    if (selected(i) && leavesDestination(archiveState.entries[i].name.view())) {
+      refuseOutsideName(archiveState.entries[i].name.view(), origin, destination);
     }
   }
   if (directoryIndex != 0) MakeDirectories(target.c_str());

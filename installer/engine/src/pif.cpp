@@ -7,7 +7,7 @@
 
 namespace {
 
-PifImage BuildTemplate() {
+PifImage buildTemplate() {
   PifImage p{};
   auto bytes = [&p](std::size_t offset, std::string_view text) {
     std::memcpy(p.data() + offset, text.data(), text.size());
@@ -78,9 +78,9 @@ PifImage BuildTemplate() {
   return p;
 }
 
-const PifImage templateImage = BuildTemplate();
+const PifImage templateImage = buildTemplate();
 
-void PutField(PifImage& image, std::size_t offset, std::size_t field, std::string_view text) {
+void putField(PifImage& image, std::size_t offset, std::size_t field, std::string_view text) {
   std::memset(image.data() + offset, 0, field);
   std::memcpy(image.data() + offset, text.data(), text.size());
 }
@@ -89,21 +89,21 @@ void PutField(PifImage& image, std::size_t offset, std::size_t field, std::strin
 
 PifImage pifImage = templateImage;
 
-const PifImage& PifTemplate() {
+const PifImage& pifTemplate() {
   return templateImage;
 }
 
-bool FillPif(std::string_view installDirectory) {
+bool fillPif(std::string_view installDirectory) {
   DosPathText program, icon;
-  const bool whole = JoinDosPath(program, installDirectory, "tarnix.exe") &&
-                     JoinDosPath(icon, installDirectory, "tarnix.ico");
+  const bool whole = joinDosPath(program, installDirectory, "tarnix.exe") &&
+                     joinDosPath(icon, installDirectory, "tarnix.ico");
   // A cut path would start something else, or nothing at all.
   if (!whole || program.size() >= kPifProgramField ||
       installDirectory.size() >= kPifStartDirectoryField || icon.size() >= kPifIconField) {
     return false;
   }
-  PutField(pifImage, kPifProgramOffset, kPifProgramField, program.view());
-  PutField(pifImage, kPifStartDirectoryOffset, kPifStartDirectoryField, installDirectory);
-  PutField(pifImage, kPifIconOffset, kPifIconField, icon.view());
+  putField(pifImage, kPifProgramOffset, kPifProgramField, program.view());
+  putField(pifImage, kPifStartDirectoryOffset, kPifStartDirectoryField, installDirectory);
+  putField(pifImage, kPifIconOffset, kPifIconField, icon.view());
   return true;
 }

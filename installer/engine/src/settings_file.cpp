@@ -21,31 +21,31 @@ base::FixedText<127> settingsFileName;
 
 namespace {
 
-const char* SettingsFileName() {
+const char* settingsFileNameFromScript() {
   if (settingsFileName.empty()) settingsFileName.assign(GetNameFromScript("outp_file="));
   return settingsFileName.c_str();
 }
 
-char Separator() {
-  return static_cast<char>(GetNumberFromScript("Seperator="));
+char settingsSeparator() {
+  return static_cast<char>(getNumberFromScript("Seperator="));
 }
 
-void CutEnd(Variable& v, std::size_t count) {
+void cutEnd(Variable& v, std::size_t count) {
   const std::size_t n = v.value.size();
   v.value.truncate(n > count ? n - count : 0);
 }
 
 // The file of one drive-path variable, written whole or not at all.
-void WriteOneSettingsFile(const char* path, const std::string& content) {
+void writeOneSettingsFile(const char* path, const std::string& content) {
   const int handle = pc::dos::create(path, 0);
-  if (handle <= 0) StopInstaller(255, "Unable to create %s\n", path);
+  if (handle <= 0) stopInstaller(255, "Unable to create %s\n", path);
   const int32_t written =
       pc::dos::write(handle, content.data(), static_cast<uint32_t>(content.size()));
   pc::dos::close(handle);
   if (written != static_cast<int32_t>(content.size())) {
     // A half file would be read back at the next start as if it were the whole one.
     pc::dos::remove(path);
-    StopDiskFull();
+    stopDiskFull();
   }
 }
 
@@ -53,29 +53,29 @@ void WriteOneSettingsFile(const char* path, const std::string& content) {
 // next installation writes (its files, its settings files, the location file the launcher's
 // uninstall goes by). One that leads out of the directory it seems to name, or a whole drive,
 // is refused; the source directory may be the CD's root, which is where it usually is.
-void RefuseHostileValue(const Variable& v) {
+void refuseHostileValue(const Variable& v) {
   std::string_view value = v.value.view();
   if (value.size() < 2 || value[1] != ':') return;
   std::string_view below = value.substr(2);
   while (!below.empty() && (below.front() == '\\' || below.front() == '/')) below.remove_prefix(1);
   const char* problem = nullptr;
-  if (LeavesDestination(below)) {
+  if (leavesDestination(below)) {
     problem = "which leads out of the directory it names";
-  } else if (below.empty() && !EqualsIgnoreCase(v.name.c_str(), "sourcepath")) {
+  } else if (below.empty() && !equalsIgnoreCase(v.name.c_str(), "sourcepath")) {
     problem = "which is the root of a drive";
   }
   if (problem == nullptr) return;
   const std::string name(v.name.view()), text(value);
-  StopInstaller(255, "\n\aERROR: The settings file %s gives %s the value %s, %s.\n",
+  stopInstaller(255, "\n\aERROR: The settings file %s gives %s the value %s, %s.\n",
                 settingsFileName.c_str(), name.c_str(), text.c_str(), problem);
 }
 
 }  // namespace
 
-bool ParseSettingsLine(const char* line, char separator, std::string_view& name,
+bool parseSettingsLine(const char* line, char separator, std::string_view& name,
                        std::string_view& value) {
   const std::size_t length = std::strlen(line);
-  if (StartsWithIgnoreCase(line, "[tarnix]") || length < 3) return false;
+  if (startsWithIgnoreCase(line, "[tarnix]") || length < 3) return false;
   const std::string_view text(line, length);
   const std::size_t end = text.find(separator);
   if (end == std::string_view::npos) return false;
@@ -91,26 +91,26 @@ void ReadSettingsFile() {
   settingsFileName.assign(GetNameFromScript("outp_file="));
   TextLineReader file;
   if (!file.open(settingsFileName.c_str())) return;
-  const char separator = Separator();
+  const char separator = settingsSeparator();
   const std::size_t installCut = std::strlen(GetNameFromScript("AddToInstallPath="));
   char line[kListLineBytes];
   while (file.next(line)) {
     std::string_view name, value;
-    if (!ParseSettingsLine(line, separator, name, value)) continue;
+    if (!parseSettingsLine(line, separator, name, value)) continue;
     const base::FixedText<kFieldChars> nameText(name);
-    Variable* v = FindVariable(nameText.c_str());
+    Variable* v = findVariable(nameText.c_str());
     if (!v) continue;
     v->value.assign(value);
-    if (EqualsIgnoreCase(nameText.c_str(), "installpath")) CutEnd(*v, installCut);
-    RefuseHostileValue(*v);
+    if (equalsIgnoreCase(nameText.c_str(), "installpath")) cutEnd(*v, installCut);
+    refuseHostileValue(*v);
   }
   file.close();
 
   const std::size_t sourceCut = std::strlen(GetNameFromScript("AddToCDROMPath="));
   for (int i = 0; i < variableCount; ++i) {
     Variable& v = variables[i];
-    if (!EqualsIgnoreCase(v.name.c_str(), "sourcepath")) continue;
-    CutEnd(v, sourceCut);
+    if (!equalsIgnoreCase(v.name.c_str(), "sourcepath")) continue;
+    cutEnd(v, sourceCut);
     if (v.value.size() == 2) v.value.push_back('\\');
     while (ChangeDirectory(v.value.c_str()) == 0) {
       pc::backend().consoleWrite("\aPlease insert the original cdrom and press a key.\n");
@@ -125,14 +125,14 @@ void ReadSettingsFile() {
 
 void WriteSettingsFile() {
   char current[128];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   base::FixedText<kFieldChars> sourceText(current);
   if (sourceText.size() == 3) sourceText.truncate(2);
   sourceText.append(GetNameFromScript("AddToCDROMPath="));
   for (std::size_t i = 0; i < sourceText.size(); ++i) {
     sourceText[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(sourceText[i])));
   }
-  const char separator = Separator();
+  const char separator = settingsSeparator();
 
   std::string cmpathLine;
   EngineUi& ui = engineUi();
@@ -149,21 +149,21 @@ void WriteSettingsFile() {
   }
 
   for (int i = 0; i < variableCount; ++i) {
-    if (EqualsIgnoreCase(variables[i].name.c_str(), "sourcepath")) {
+    if (equalsIgnoreCase(variables[i].name.c_str(), "sourcepath")) {
       variables[i].value.assign(sourceText.view());
       break;
     }
   }
 
   const base::FixedText<kFieldChars> addToInstallPath(GetNameFromScript("AddToInstallPath="));
-  const base::FixedText<127> fileName(SettingsFileName());
+  const base::FixedText<127> fileName(settingsFileNameFromScript());
   for (int i = 0; i < variableCount; ++i) {
     Variable& v = variables[i];
-    if (v.value.size() < 2 || v.value[1] != ':' || EqualsIgnoreCase(v.name.c_str(), "sourcepath")) {
+    if (v.value.size() < 2 || v.value[1] != ':' || equalsIgnoreCase(v.name.c_str(), "sourcepath")) {
       continue;
     }
     DosPathText path;
-    JoinDosPath(path, v.value.view(), fileName.view());
+    joinDosPath(path, v.value.view(), fileName.view());
 
     const base::FixedText<kFieldChars> remembered(v.value.view());
     v.value.append(addToInstallPath.view());
@@ -177,13 +177,13 @@ void WriteSettingsFile() {
     // Each drive-path variable gets its own value back at once, so that the files written for
     // the variables after it carry its real value.
     v.value.assign(remembered.view());
-    WriteOneSettingsFile(path.c_str(), content);
+    writeOneSettingsFile(path.c_str(), content);
   }
 }
 
 void FindPredecessor(const char* programName) {
   char remembered[160];
-  GetCurrentDirectory(remembered, sizeof remembered);
+  getCurrentDirectory(remembered, sizeof remembered);
   // After a search that found something, later runs look at the first local disk's root only
   // and keep the earlier find.
   int drive = 3;
@@ -207,7 +207,7 @@ void SearchTree(const char* programName) {
     pc::dos::FindData map;
     if (pc::dos::findFirst("gamedata\\mtmtmaps.arc", 0, maps, map)) {
       char current[160];
-      GetCurrentDirectory(current, sizeof current);
+      getCurrentDirectory(current, sizeof current);
       predecessor.directory.assign(current);
       predecessor.found = 1;
     }
@@ -224,7 +224,7 @@ void SearchTree(const char* programName) {
   }
 }
 
-void ResetSettingsForTest() {
+void resetSettingsForTest() {
   predecessor = PredecessorSearch{};
   settingsFileName.clear();
 }

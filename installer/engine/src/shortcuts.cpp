@@ -12,7 +12,7 @@
 
 namespace {
 
-bool DirectoryExists(std::string_view directory) {
+bool directoryExists(std::string_view directory) {
   std::string text(directory);
   if (text.size() == 2 && text[1] == ':') text += '\\';
   const int attributes = pc::dos::attributes(text);
@@ -21,7 +21,7 @@ bool DirectoryExists(std::string_view directory) {
 
 // A file of the Windows side, written whole or not at all: a short one would mislead the
 // launcher that reads it.
-void WriteWhole(const char* path, const void* bytes, uint32_t size) {
+void writeWhole(const char* path, const void* bytes, uint32_t size) {
   const int32_t handle = dosCreate(path);
   if (handle == 0) return;
   const uint32_t written = size == 0 ? 0 : dosWrite(handle, bytes, size);
@@ -30,7 +30,7 @@ void WriteWhole(const char* path, const void* bytes, uint32_t size) {
 }
 
 // A user name that would take the path out of the profiles directory is not a user name.
-bool PlainUserName(std::string_view name) {
+bool plainUserName(std::string_view name) {
   if (name.empty()) return false;
   for (const char c : name) {
     if (c == '\0' || c == '\\' || c == '/' || c == ':') return false;
@@ -38,7 +38,7 @@ bool PlainUserName(std::string_view name) {
   return name.find_first_not_of('.') != std::string_view::npos;
 }
 
-void WriteUserDesktopPif(const std::string& windows) {
+void writeUserDesktopPif(const std::string& windows) {
   const std::string registryPath = windows + "\\system.dat";
   // Without the registry file there is no current user to put a shortcut in front of; the
   // other shortcuts and the location file do not depend on it.
@@ -52,8 +52,8 @@ void WriteUserDesktopPif(const std::string& windows) {
     got = size == 0 ? 0 : dosRead(handle, bytes, size);
     dosClose(handle);
   }
-  const std::string_view user = FindCurrentUser(std::string_view(bytes, got));
-  if (PlainUserName(user)) {
+  const std::string_view user = findCurrentUser(std::string_view(bytes, got));
+  if (plainUserName(user)) {
     std::string path = windows + "\\profiles\\" + std::string(user) + "\\DESKTOP\\TARNIX.PIF";
     for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     WritePif(path.c_str());
@@ -63,7 +63,7 @@ void WriteUserDesktopPif(const std::string& windows) {
 
 }  // namespace
 
-std::string_view FindCurrentUser(std::string_view registry) {
+std::string_view findCurrentUser(std::string_view registry) {
   constexpr std::string_view kValueName = "Current User";
   std::size_t from = 0;
   for (;;) {
@@ -82,8 +82,8 @@ std::string_view FindCurrentUser(std::string_view registry) {
 void WritePif(const char* path) {
   const std::string_view text(path);
   const std::size_t slash = text.rfind('\\');
-  if (slash == std::string_view::npos || !DirectoryExists(text.substr(0, slash))) return;
-  WriteWhole(path, pifImage.data(), static_cast<uint32_t>(pifImage.size()));
+  if (slash == std::string_view::npos || !directoryExists(text.substr(0, slash))) return;
+  writeWhole(path, pifImage.data(), static_cast<uint32_t>(pifImage.size()));
 }
 
 void WriteShortcuts(const char* installDirectory) {
@@ -92,17 +92,17 @@ void WriteShortcuts(const char* installDirectory) {
 
   // A path cut to fit a field would point the shortcut somewhere else: such an install
   // directory gets no shortcut at all, only the location file.
-  const bool pifFilled = FillPif(installDirectory);
-  if (pifFilled) WriteUserDesktopPif(windows);
+  const bool pifFilled = fillPif(installDirectory);
+  if (pifFilled) writeUserDesktopPif(windows);
   if (pifFilled) WritePif((windows + "\\DESKTOP\\TARNIX.PIF").c_str());
 
   const std::string location = windows + "\\tarnix.dat";
-  WriteWhole(location.c_str(), installDirectory,
+  writeWhole(location.c_str(), installDirectory,
              static_cast<uint32_t>(std::strlen(installDirectory)));
 
   if (pifFilled) {
     DosPathText own;
-    JoinDosPath(own, installDirectory, "TARNIX.PIF");
+    joinDosPath(own, installDirectory, "TARNIX.PIF");
     WritePif(own.c_str());
   }
 }

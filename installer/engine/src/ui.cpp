@@ -13,6 +13,6 @@ void setEngineUi(EngineUi& ui) {
 }
 
 EngineUi& engineUi() {
-  if (currentUi == nullptr) StopInstaller(1, "SYSTEM: The installation has no screens.\n");
+  if (currentUi == nullptr) stopInstaller(1, "SYSTEM: The installation has no screens.\n");
   return *currentUi;
 }

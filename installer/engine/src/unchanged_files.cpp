@@ -4,7 +4,7 @@
 #include "engine/ui.h"
 #include "screenlib/dos.h"
 
-bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
+bool isUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
                  uint32_t sourceSize) {
   if (dosFileMissing(destinationPath) == 1) return false;
   const int32_t handle = dosOpen(destinationPath);
@@ -17,7 +17,7 @@ bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sour
   return time == sourceTime && date == sourceDate && size == sourceSize;
 }
 
-void SkipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize) {
+void skipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize) {
   InstallProgress& progress = installRun.progress;
   progress.installedBytes += sourceSize;
   progress.fileBytes += sourceSize;

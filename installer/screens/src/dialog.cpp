@@ -14,12 +14,12 @@
 
 namespace {
 
-const char* Row(int i) {
+const char* scriptRow(int i) {
   return scriptLines.rows[i].data();
 }
 
 // The length of a stored row without its line end.
-std::size_t TextLength(const char* row) {
+std::size_t textLength(const char* row) {
   std::size_t n = std::strlen(row);
   if (n > 0 && row[n - 1] == '\n') --n;
   return n;
@@ -35,15 +35,15 @@ constexpr std::size_t kColouredTextColumn = 7;
 
 }  // namespace
 
-DialogLineKind ClassifyDialogLine(const char* row) {
+DialogLineKind classifyDialogLine(const char* row) {
   if (row[0] == '#' && (row[1] == 'B' || row[1] == 'b')) return DialogLineKind::kButton;
   if (row[0] == '#' && (row[1] == 'C' || row[1] == 'c')) return DialogLineKind::kColoured;
   return DialogLineKind::kPlain;
 }
 
-DialogButton ParseButtonLine(const char* row) {
+DialogButton parseButtonLine(const char* row) {
   DialogButton button;
-  const std::size_t length = TextLength(row);
+  const std::size_t length = textLength(row);
   if (length <= kLabelColumn) return button;
   const char* label = row + kLabelColumn;
   const char* blank = static_cast<const char*>(std::memchr(label, ' ', length - kLabelColumn));
@@ -58,31 +58,31 @@ DialogButton ParseButtonLine(const char* row) {
   return button;
 }
 
-ColouredLine ParseColouredLine(const char* row) {
+ColouredLine parseColouredLine(const char* row) {
   ColouredLine line;
-  const std::size_t length = TextLength(row);
+  const std::size_t length = textLength(row);
   base::FixedText<kColourDigits> digits;
   if (length > kColourColumn) {
     digits.assign(
         std::string_view(row + kColourColumn, std::min(kColourDigits, length - kColourColumn)));
   }
-  line.colour = static_cast<uint8_t>(ParseDecimal(digits.c_str()));
+  line.colour = static_cast<uint8_t>(parseDecimal(digits.c_str()));
   // The text keeps the stored line end, as a plain line's text does, so both centre alike.
   line.text = std::strlen(row) > kColouredTextColumn ? row + kColouredTextColumn : "";
   return line;
 }
 
-DialogBlock FindDialogBlock(const char* header) {
+DialogBlock findDialogBlock(const char* header) {
   DialogBlock block;
   for (int i = 0; i < scriptLines.count; ++i) {
-    if (!EqualsIgnoreCase(Row(i), header)) continue;
+    if (!equalsIgnoreCase(scriptRow(i), header)) continue;
     block.found = true;
-    block.top = i + 1 < scriptLines.count ? ParseDecimal(Row(i + 1)) : 0;
+    block.top = i + 1 < scriptLines.count ? parseDecimal(scriptRow(i + 1)) : 0;
     block.firstRow = i + 2;
     // A block without its closing line ends with the script.
     block.endRow = scriptLines.count;
     for (int k = block.firstRow; k < scriptLines.count; ++k) {
-      if (EqualsIgnoreCase(Row(k), "#enddialog\n")) {
+      if (equalsIgnoreCase(scriptRow(k), "#enddialog\n")) {
         block.endRow = k;
         break;
       }
@@ -93,14 +93,14 @@ DialogBlock FindDialogBlock(const char* header) {
   return block;
 }
 
-int CollectDialogButtons(const DialogBlock& block,
+int collectDialogButtons(const DialogBlock& block,
                          std::array<DialogButton, kMaxDialogButtons>& out) {
   int count = 0;
   for (int row = block.firstRow; row < block.endRow; ++row) {
-    if (ClassifyDialogLine(Row(row)) != DialogLineKind::kButton) continue;
+    if (classifyDialogLine(scriptRow(row)) != DialogLineKind::kButton) continue;
     // Buttons past the table's end are not shown; the scripts keep well within it.
     if (count == kMaxDialogButtons) break;
-    out[count++] = ParseButtonLine(Row(row));
+    out[count++] = parseButtonLine(scriptRow(row));
   }
   return count;
 }
@@ -111,23 +111,23 @@ int ShowDialog(const char* header) {
   WaitForRelease();
 
   int result = -1;
-  const DialogBlock block = FindDialogBlock(header);
+  const DialogBlock block = findDialogBlock(header);
   if (block.found) {
     int selected = 0;
     bool movePointer = true;
     std::array<DialogButton, kMaxDialogButtons> buttons;
-    while (!KeyHeld(kKeyEsc) && result == -1) {
+    while (!keyHeld(kKeyEsc) && result == -1) {
       PollInput();
       DrawBackground();
-      const int buttonCount = CollectDialogButtons(block, buttons);
+      const int buttonCount = collectDialogButtons(block, buttons);
 
       int32_t y = buttonCount > 0 ? block.top + 2 - fontHeight : block.top;
       for (int row = block.firstRow; row < block.endRow; ++row) {
-        switch (ClassifyDialogLine(Row(row))) {
+        switch (classifyDialogLine(scriptRow(row))) {
           case DialogLineKind::kButton:
             continue;
           case DialogLineKind::kColoured: {
-            const ColouredLine line = ParseColouredLine(Row(row));
+            const ColouredLine line = parseColouredLine(scriptRow(row));
             drawColour = line.colour;
             DrawCentredLine(y, line.text);
             break;
@@ -150,14 +150,14 @@ int ShowDialog(const char* header) {
           drawColour = static_cast<uint8_t>(activeColour);
           if (mouseButtons != 0) result = buttons[i].code;
         }
-        if (KeyHeld(kKeyRight)) {
+        if (keyHeld(kKeyRight)) {
           if (selected < buttonCount - 1) {
             WaitForRelease();
             ++selected;
           }
           movePointer = true;
         }
-        if (KeyHeld(kKeyLeft)) {
+        if (keyHeld(kKeyLeft)) {
           if (selected > 0) {
             WaitForRelease();
             --selected;
@@ -176,7 +176,7 @@ int ShowDialog(const char* header) {
   }
 
   // Esc wins over a click in the same frame.
-  if (KeyHeld(kKeyEsc)) result = 0;
+  if (keyHeld(kKeyEsc)) result = 0;
   DrawBackground();
   WaitForRelease();
   MovePointerTo(savedX, savedY);

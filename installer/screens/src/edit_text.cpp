@@ -28,19 +28,19 @@ constexpr int kBlinkFrames = 70;
 
 constexpr char kMaskCharacter = '*';
 
-bool Accepted(char c) {
+bool accepted(char c) {
   return c != '\0' && std::strchr(kAcceptedCharacters, c) != nullptr;
 }
 
 // True when the name after the text's last backslash already has its dot.
-bool LastNameHasDot(const char* text) {
+bool lastNameHasDot(const char* text) {
   const char* name = std::strrchr(text, '\\');
   return std::strchr(name ? name + 1 : text, '.') != nullptr;
 }
 
 // Collapses every run of `c` to one: at a pair the first is removed and the scan goes on from
 // the one that remains.
-void CollapseRuns(char* text, char c) {
+void collapseRuns(char* text, char c) {
   for (int i = 0; text[i] != '\0' && text[i + 1] != '\0';) {
     if (text[i] == c && text[i + 1] == c) {
       strDeleteChar(text, i);
@@ -69,7 +69,7 @@ void InsertChar(char* text, int position, char character) {
   text[position] = character;
 }
 
-void EntryKey(char* text, int capacity, EntryCursor& cursor, int32_t key, bool room) {
+void entryKey(char* text, int capacity, EntryCursor& cursor, int32_t key, bool room) {
   const int length = static_cast<int>(std::strlen(text));
   switch (key) {
     case kEntryKeyLeft:
@@ -97,17 +97,17 @@ void EntryKey(char* text, int capacity, EntryCursor& cursor, int32_t key, bool r
       break;
   }
   const char c = static_cast<char>(key & 0xFF);
-  if (!room || !Accepted(c) || length >= capacity - 1) return;
+  if (!room || !accepted(c) || length >= capacity - 1) return;
   if (c == '\\' && cursor.position > 0 && text[cursor.position - 1] == '\\') return;
-  if (c == '.' && LastNameHasDot(text)) return;
+  if (c == '.' && lastNameHasDot(text)) return;
   InsertChar(text, cursor.position++, c);
 }
 
-void TidyEntryText(char* text) {
+void tidyEntryText(char* text) {
   std::size_t length = std::strlen(text);
   while (length > kPathFixedCharacters && text[length - 1] == '\\') text[--length] = '\0';
-  CollapseRuns(text, '.');
-  CollapseRuns(text, '\\');
+  collapseRuns(text, '.');
+  collapseRuns(text, '\\');
 }
 
 int EditText(int32_t x, int32_t y, int32_t xLimit, char* text, int capacity, EditMode mode) {
@@ -149,7 +149,7 @@ int EditText(int32_t x, int32_t y, int32_t xLimit, char* text, int capacity, Edi
     }
     --blink;
 
-    EntryKey(working.data(), workingCapacity, cursor, key, x + fontTextWidth(shown) < xLimit);
+    entryKey(working.data(), workingCapacity, cursor, key, x + fontTextWidth(shown) < xLimit);
 
     key = kbdGetKey();
     gfxUpdate(1);
@@ -159,7 +159,7 @@ int EditText(int32_t x, int32_t y, int32_t xLimit, char* text, int capacity, Edi
     }
   }
 
-  TidyEntryText(working.data());
+  tidyEntryText(working.data());
   if (key == kEntryKeyEnter) {
     std::memcpy(text, working.data(), std::strlen(working.data()) + 1);
   }

@@ -36,7 +36,7 @@ char megabytesText[16];
 // %n) can only show up as text on the screen: %s takes the next argument, %c its first
 // character, either with an optional "-" and width; %% is a percent sign; anything else, or a
 // conversion with no argument left, stands as written.
-ScreenLine FormatScreenLine(const char* format, std::initializer_list<std::string_view> arguments) {
+ScreenLine formatScreenLine(const char* format, std::initializer_list<std::string_view> arguments) {
   ScreenLine out;
   auto next = arguments.begin();
   for (const char* p = format; *p != '\0'; ++p) {
@@ -74,10 +74,10 @@ ScreenLine FormatScreenLine(const char* format, std::initializer_list<std::strin
   return out;
 }
 
-ScreenLine ScreenLineFromScript(const char* key,
+ScreenLine screenLineFromScript(const char* key,
                                 std::initializer_list<std::string_view> arguments) {
   base::FixedText<kLineBytes> format(GetNameFromScript(key));
-  return FormatScreenLine(format.c_str(), arguments);
+  return formatScreenLine(format.c_str(), arguments);
 }
 
 struct OfferedDrive {
@@ -92,7 +92,7 @@ struct Anchor {
 
 // A drive that reports no room at all is either missing or full; it is never offered, even for
 // a type that claims to need nothing.
-int OfferDrives(uint32_t neededKb, std::array<OfferedDrive, kMaxOfferedDrives>& drives) {
+int offerDrives(uint32_t neededKb, std::array<OfferedDrive, kMaxOfferedDrives>& drives) {
   int count = 0;
   for (int drive = kFirstDrive; drive <= kLastDrive && count < kMaxOfferedDrives; ++drive) {
     const uint32_t freeKb = dosDiskFreeKB(drive);
@@ -110,7 +110,7 @@ int OfferDrives(uint32_t neededKb, std::array<OfferedDrive, kMaxOfferedDrives>& 
 // The working path with the clicked drive in front. A path that does not begin with a drive
 // ("games", "\games", "c:games") is put on the root of the clicked drive, so the entry's fixed
 // "x:\" is always a real drive prefix.
-void PutOnDrive(base::FixedText<kFieldChars>& path, char letter) {
+void putOnDrive(base::FixedText<kFieldChars>& path, char letter) {
   const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\') {
     path[0] = lower;
@@ -148,31 +148,31 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
   // A path variable that the script does not define reads as empty, and nothing is stored for
   // it at the end; a type that is not found has no title and needs no room.
   base::FixedText<kFieldChars> working(GetVariable(pathVariable));
-  const Variable* typeName = FindVariable(typeVariable);
+  const Variable* typeName = findVariable(typeVariable);
   const InstallType* type = typeName ? FindInstallType(typeName->value.c_str()) : nullptr;
   const uint32_t neededKb = type ? static_cast<uint32_t>(type->sizeMegabytes) * 1024u : 0;
   const base::FixedText<kFieldChars> title(type ? type->title.view() : std::string_view());
   WaitForRelease();
 
   std::array<OfferedDrive, kMaxOfferedDrives> drives;
-  const int driveCount = OfferDrives(neededKb, drives);
+  const int driveCount = offerDrives(neededKb, drives);
 
   bool movePointer = true;
   int selected = 0;
   bool running = true;
   // One anchor per drive and one for EXIT, which comes last.
   std::array<Anchor, kMaxOfferedDrives + 1> anchors{};
-  while (running && !KeyHeld(kKeyEsc)) {
+  while (running && !keyHeld(kKeyEsc)) {
     const int32_t fh = fontHeight;
     DrawBackground();
 
     base::FixedText<kScreenLineChars> needed;
     needed.format("%sMB", FormatMegabytes(neededKb));
     drawColour = static_cast<uint8_t>(passiveColour);
-    DrawCentredLine(kTop, ScreenLineFromScript("Line1=", {title.view()}).c_str());
-    DrawCentredLine(kTop + fh + 3, ScreenLineFromScript("Line2=", {needed.view()}).c_str());
+    DrawCentredLine(kTop, screenLineFromScript("Line1=", {title.view()}).c_str());
+    DrawCentredLine(kTop + fh + 3, screenLineFromScript("Line2=", {needed.view()}).c_str());
     drawColour = static_cast<uint8_t>(textColour);
-    DrawCentredLine(kTop + 3 * fh + 12, ScreenLineFromScript("Line4=", {}).c_str());
+    DrawCentredLine(kTop + 3 * fh + 12, screenLineFromScript("Line4=", {}).c_str());
 
     int hovered = -1;
     const int32_t rowY = kTop + 4 * fh + 15;
@@ -187,7 +187,7 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
           const std::string_view letter(drives[i].label, 1);
           const std::string_view freeText(FormatMegabytes(drives[i].freeKb));
           DrawCentredLine(kTop + fh + 15,
-                          ScreenLineFromScript("Line3=", {letter, freeText}).c_str());
+                          screenLineFromScript("Line3=", {letter, freeText}).c_str());
           drawColour = static_cast<uint8_t>(activeColour);
         } else {
           drawColour = static_cast<uint8_t>(passiveColour);
@@ -196,19 +196,19 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
       }
     } else {
       drawColour = static_cast<uint8_t>(warningColour);
-      DrawCentredLine(rowY, ScreenLineFromScript("Line6=", {}).c_str());
+      DrawCentredLine(rowY, screenLineFromScript("Line6=", {}).c_str());
     }
 
     if (mouseButtons != 0 && hovered >= 0) {
       const base::FixedText<kFieldChars> before = working;
-      PutOnDrive(working, drives[hovered].label[0]);
+      putOnDrive(working, drives[hovered].label[0]);
       running = false;
       drawColour = static_cast<uint8_t>(textColour);
-      DrawCentredLine(kTop + 6 * fh + 12, ScreenLineFromScript("Line5=", {}).c_str());
+      DrawCentredLine(kTop + 6 * fh + 12, screenLineFromScript("Line5=", {}).c_str());
       drawColour = static_cast<uint8_t>(activeColour);
-      const int32_t pathX = GetNumberFromScript("PathX    =");
-      const int32_t pathY = GetNumberFromScript("PathY    =");
-      const int32_t maxPixels = GetNumberFromScript("maxpixels=");
+      const int32_t pathX = getNumberFromScript("PathX    =");
+      const int32_t pathY = getNumberFromScript("PathY    =");
+      const int32_t maxPixels = getNumberFromScript("maxpixels=");
       if (EditText(pathX, pathY, pathX + maxPixels, working.data(),
                    static_cast<int>(base::FixedText<kFieldChars>::kCapacity + 1),
                    EditMode::kPath) == 1) {
@@ -219,8 +219,8 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
       WaitForRelease();
     }
 
-    const int32_t exitX = GetNumberFromScript("ExitX    =");
-    const int32_t exitY = GetNumberFromScript("ExitY    =");
+    const int32_t exitX = getNumberFromScript("ExitX    =");
+    const int32_t exitY = getNumberFromScript("ExitY    =");
     anchors[driveCount] = {exitX + fontTextWidth("EXIT") / 2, exitY + fh / 2};
     drawColour = static_cast<uint8_t>(passiveColour);
     if (LabelUnderPointer(exitX, exitY, "EXIT")) {
@@ -240,9 +240,9 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
       MovePointerTo(anchors[selected].x, anchors[selected].y);
       WaitForRelease();
     };
-    if (KeyHeld(kKeyRight) && selected < driveCount) select(selected + 1);
-    if ((KeyHeld(kKeyLeft) || KeyHeld(kKeyUp)) && selected > 0) select(selected - 1);
-    if (KeyHeld(kKeyDown) && selected != driveCount) select(driveCount);
+    if (keyHeld(kKeyRight) && selected < driveCount) select(selected + 1);
+    if ((keyHeld(kKeyLeft) || keyHeld(kKeyUp)) && selected > 0) select(selected - 1);
+    if (keyHeld(kKeyDown) && selected != driveCount) select(driveCount);
 
     DrawPointer();
     gfxUpdate(1);

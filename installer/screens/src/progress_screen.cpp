@@ -11,11 +11,11 @@ ProgressGeometry progressGeometry;
 InstallTextPages installTextPages;
 
 void readProgressGeometry() {
-  progressGeometry.namePos = GetNumberFromScript("NamePos  =");
-  progressGeometry.startX = GetNumberFromScript("StartX   =");
-  progressGeometry.startY = GetNumberFromScript("StartY   =");
-  progressGeometry.length = GetNumberFromScript("Length   =");
-  progressGeometry.hight = GetNumberFromScript("Hight    =");
+  progressGeometry.namePos = getNumberFromScript("NamePos  =");
+  progressGeometry.startX = getNumberFromScript("StartX   =");
+  progressGeometry.startY = getNumberFromScript("StartY   =");
+  progressGeometry.length = getNumberFromScript("Length   =");
+  progressGeometry.hight = getNumberFromScript("Hight    =");
 }
 
 uint32_t fileFill(uint32_t fileBytes, uint32_t fileSize) {
@@ -56,7 +56,7 @@ void AdvanceInstallText(uint32_t installedBytes, uint32_t totalKB) {
     pages.turnedAtBytes = installedBytes;
     const int end = pages.pageEnd;
     const bool lastPage = end >= 0 && end < scriptLines.count &&
-                          StartsWithIgnoreCase(scriptLines.rows[end].data(), "#endtext");
+                          startsWithIgnoreCase(scriptLines.rows[end].data(), "#endtext");
     if (!lastPage) pages.pageStart = end;
   }
 }

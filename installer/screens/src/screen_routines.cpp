@@ -6,25 +6,25 @@
 #include "screenlib/mouse.h"
 #include "script/values.h"
 
-bool KeyHeld(int scanCode) {
+bool keyHeld(int scanCode) {
   return kbdKeyState[scanCode] != 0;
 }
 
 namespace {
 
-bool EnterOrSpaceHeld() {
-  return KeyHeld(kKeyEnter) || KeyHeld(kKeySpace);
+bool enterOrSpaceHeld() {
+  return keyHeld(kKeyEnter) || keyHeld(kKeySpace);
 }
 
 }  // namespace
 
 void PollInput() {
   if (mousePresent) mousePoll();
-  if (EnterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
+  if (enterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
 }
 
 int32_t IsClicked() {
-  if (!mousePresent && EnterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
+  if (!mousePresent && enterOrSpaceHeld()) mouseButtons = kMouseLeftHeld;
   return mouseButtons;
 }
 

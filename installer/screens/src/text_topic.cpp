@@ -18,14 +18,14 @@ int PrintScriptText(const char* topic, int startRow) {
     header.format("#text %s", topic);
     r = -1;
     for (int i = 0; i < scriptLines.count; ++i) {
-      if (StartsWithIgnoreCase(scriptLines.rows[i].data(), header.c_str())) {
+      if (startsWithIgnoreCase(scriptLines.rows[i].data(), header.c_str())) {
         r = i;
         break;
       }
     }
     if (r < 0) {
       drawColour = savedColour;
-      StopInstaller(1, "PrintScriptText, ERROR: Unable to locate this help topic \n%s\n", topic);
+      stopInstaller(1, "PrintScriptText, ERROR: Unable to locate this help topic \n%s\n", topic);
     }
   }
   // A page needs its y and colour rows; a topic cut short at the end of the script ends there.
@@ -33,12 +33,12 @@ int PrintScriptText(const char* topic, int startRow) {
     drawColour = savedColour;
     return scriptLines.count > 0 ? scriptLines.count - 1 : 0;
   }
-  int y = ParseDecimal(scriptLines.rows[r + 1].data());
-  drawColour = static_cast<uint8_t>(ParseDecimal(scriptLines.rows[r + 2].data()));
+  int y = parseDecimal(scriptLines.rows[r + 1].data());
+  drawColour = static_cast<uint8_t>(parseDecimal(scriptLines.rows[r + 2].data()));
   int row = r + 3;
   while (row < scriptLines.count &&
-         !StartsWithIgnoreCase(scriptLines.rows[row].data(), "#endtext") &&
-         !StartsWithIgnoreCase(scriptLines.rows[row].data(), "<NEXT>")) {
+         !startsWithIgnoreCase(scriptLines.rows[row].data(), "#endtext") &&
+         !startsWithIgnoreCase(scriptLines.rows[row].data(), "<NEXT>")) {
     DrawCentredLine(y, GetName(row, 0));
     y += fontHeight + 1;
     ++row;

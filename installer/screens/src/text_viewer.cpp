@@ -34,17 +34,17 @@ struct ViewerLabel {
 };
 
 // The button keys are read on every frame, so the labels' places follow the script.
-std::array<ViewerLabel, 3> ReadViewerLabels() {
+std::array<ViewerLabel, 3> readViewerLabels() {
   return {{
-      {"LineDown", GetNumberFromScript("DownXPos ="), GetNumberFromScript("DownYPos =")},
-      {"LineUp", GetNumberFromScript("UpXPos   ="), GetNumberFromScript("UpYPos   =")},
-      {"EXIT", GetNumberFromScript("ExitX    ="), GetNumberFromScript("ExitY    =")},
+      {"LineDown", getNumberFromScript("DownXPos ="), getNumberFromScript("DownYPos =")},
+      {"LineUp", getNumberFromScript("UpXPos   ="), getNumberFromScript("UpYPos   =")},
+      {"EXIT", getNumberFromScript("ExitX    ="), getNumberFromScript("ExitY    =")},
   }};
 }
 
 // Draws the three labels; -1 when nothing was clicked, otherwise the clicked button's index.
-int ViewerButtons(ViewerSelection& selection) {
-  const std::array<ViewerLabel, 3> labels = ReadViewerLabels();
+int viewerButtons(ViewerSelection& selection) {
+  const std::array<ViewerLabel, 3> labels = readViewerLabels();
   int result = -1;
   for (int i = 0; i < 3; ++i) {
     const ViewerLabel& label = labels[i];
@@ -63,12 +63,12 @@ int ViewerButtons(ViewerSelection& selection) {
     MovePointerTo(down.x + fontTextWidth(down.text) / 2, down.y + fontHeight / 2);
     WaitForRelease();
   }
-  if (KeyHeld(kKeyRight) && selection.selected < kExit) {
+  if (keyHeld(kKeyRight) && selection.selected < kExit) {
     const ViewerLabel& next = labels[++selection.selected];
     MovePointerTo(next.x + 5, next.y + fontHeight / 2);
     WaitForRelease();
   }
-  if (KeyHeld(kKeyLeft) && selection.selected > kLineDown) {
+  if (keyHeld(kKeyLeft) && selection.selected > kLineDown) {
     const ViewerLabel& previous = labels[--selection.selected];
     MovePointerTo(previous.x + 5, previous.y + fontHeight / 2);
     WaitForRelease();
@@ -78,7 +78,7 @@ int ViewerButtons(ViewerSelection& selection) {
 
 }  // namespace
 
-int32_t ViewerLineCharacters(const char* line, int32_t boxWidth) {
+int32_t viewerLineCharacters(const char* line, int32_t boxWidth) {
   const int32_t length = static_cast<int32_t>(std::strlen(line));
   if (fontTextWidth(line) < boxWidth) return length;
   // A cut line keeps at least kMinViewerCut characters, however narrow the box.
@@ -93,35 +93,35 @@ void ViewTextFile(const char* fileName) {
   ViewerSelection selection;
   WaitForRelease();
 
-  const int32_t boxWidth = GetNumberFromScript("BoxXEnd  =") - GetNumberFromScript("BoxXStart=");
-  const int32_t boxTop = GetNumberFromScript("BoxYStart=");
-  const int32_t boxHeight = GetNumberFromScript("BoxYEnd  =") - boxTop;
+  const int32_t boxWidth = getNumberFromScript("BoxXEnd  =") - getNumberFromScript("BoxXStart=");
+  const int32_t boxTop = getNumberFromScript("BoxYStart=");
+  const int32_t boxHeight = getNumberFromScript("BoxYEnd  =") - boxTop;
   int visible = fontHeight > 0 && boxHeight > 0 ? boxHeight / fontHeight : 0;
 
   // Beyond the table's rows only the first ones are shown.
   const int loaded = LoadScript(fileName, viewerLines, 0, LineOverflow::kKeepFirst);
   if (loaded < visible) visible = loaded;
 
-  while (!KeyHeld(kKeyEsc) && result != kExit) {
+  while (!keyHeld(kKeyEsc) && result != kExit) {
     DrawBackground();
     for (int i = 0; i < visible; ++i) {
       const char* line = viewerLines.rows[first + i].data();
       base::FixedText<kLineBytes> shown(
-          std::string_view(line, static_cast<std::size_t>(ViewerLineCharacters(line, boxWidth))));
+          std::string_view(line, static_cast<std::size_t>(viewerLineCharacters(line, boxWidth))));
       drawColour = static_cast<uint8_t>(textColour);
-      fontDrawText(GetNumberFromScript("BoxXStart="), boxTop + kFirstRowOffset + i * fontHeight,
+      fontDrawText(getNumberFromScript("BoxXStart="), boxTop + kFirstRowOffset + i * fontHeight,
                    shown.c_str());
     }
 
-    result = ViewerButtons(selection);
+    result = viewerButtons(selection);
     selection.movePointer = false;
-    if (result == kLineDown || KeyHeld(kKeyPageDown) || KeyHeld(kKeyDown)) {
+    if (result == kLineDown || keyHeld(kKeyPageDown) || keyHeld(kKeyDown)) {
       if (first + visible < loaded) {
         ++first;
         mouseButtons = 0;
       }
     }
-    if (result == kLineUp || KeyHeld(kKeyPageUp) || KeyHeld(kKeyUp)) {
+    if (result == kLineUp || keyHeld(kKeyPageUp) || keyHeld(kKeyUp)) {
       if (first > 0) {
         --first;
         mouseButtons = 0;

@@ -24,7 +24,7 @@ void ShowTitleScreen(const uint8_t* palette) {
   palFade(palette, kTitleFadeSteps);
   for (int i = 0; i < kTitleRetraces; ++i) {
     gfxWaitRetrace();
-    if (KeyHeld(kKeyEnter) || KeyHeld(kKeySpace)) break;
+    if (keyHeld(kKeyEnter) || keyHeld(kKeySpace)) break;
   }
   palFade(blackPalette, kTitleFadeSteps);
   WaitForRelease();

@@ -27,23 +27,23 @@ char nameFromScriptResult[kLineBytes];
 char getNameResult[kNameResultChars + 1];
 char variableResult[kVariableResultChars + 1];
 
-const char* Row(int i) {
+const char* scriptRow(int i) {
   return scriptLines.rows[i].data();
 }
 
-void ClearTable(LineTable& table) {
+void clearTable(LineTable& table) {
   for (auto& row : table.rows) row.fill('\0');
   table.count = 0;
 }
 
 // Case folding of the C locale, which the installer runs in: only A to Z. Inline, since every
 // frame of the progress screen looks its topic up through the script with it.
-char LowerAscii(char c) {
+char lowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The length of a stored row without its line end.
-std::size_t TextLength(const char* row) {
+std::size_t textLength(const char* row) {
   std::size_t n = std::strlen(row);
   if (n > 0 && row[n - 1] == '\n') --n;
   return n;
@@ -51,22 +51,22 @@ std::size_t TextLength(const char* row) {
 
 }  // namespace
 
-bool StartsWithIgnoreCase(const char* text, const char* prefix) {
+bool startsWithIgnoreCase(const char* text, const char* prefix) {
   for (; *prefix; ++text, ++prefix) {
     if (*text == '\0') return false;
-    if (LowerAscii(*text) != LowerAscii(*prefix)) return false;
+    if (lowerAscii(*text) != lowerAscii(*prefix)) return false;
   }
   return true;
 }
 
-bool EqualsIgnoreCase(const char* a, const char* b) {
+bool equalsIgnoreCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) return false;
+    if (lowerAscii(*a) != lowerAscii(*b)) return false;
   }
   return *a == *b;
 }
 
-int ParseDecimal(const char* text) {
+int parseDecimal(const char* text) {
   while (*text == ' ' || *text == '\t') ++text;
   int sign = 1;
   if (*text == '-' || *text == '+') {
@@ -84,11 +84,11 @@ int ParseDecimal(const char* text) {
 
 int LoadScript(const char* fileName, LineTable& table, int descramble, LineOverflow overflow) {
   if (dosFileMissing(fileName)) {
-    StopInstaller(255, "\n\aERROR: Unable to open %s\n", fileName);
+    stopInstaller(255, "\n\aERROR: Unable to open %s\n", fileName);
   }
   if (&table == &scriptLines) scriptFileName.assign(fileName);
   const int handle = pc::dos::open(fileName, pc::dos::OpenMode::kRead);
-  if (handle < 0) StopInstaller(255, "\n\aERROR: Unable to open %s\n", fileName);
+  if (handle < 0) stopInstaller(255, "\n\aERROR: Unable to open %s\n", fileName);
   const int64_t end = pc::dos::seek(handle, 0, pc::dos::SeekFrom::kEnd);
   pc::dos::seek(handle, 0, pc::dos::SeekFrom::kStart);
   const uint32_t length = end > 0 ? static_cast<uint32_t>(end) : 0;
@@ -102,7 +102,7 @@ int LoadScript(const char* fileName, LineTable& table, int descramble, LineOverf
   pc::dos::close(handle);
   if (descramble == 1) scrDecode(buffer, got);
 
-  ClearTable(table);
+  clearTable(table);
   char line[kLineBytes];
   std::size_t lineLength = 0;
   for (uint32_t i = 0; i < got; ++i) {
@@ -111,7 +111,7 @@ int LoadScript(const char* fileName, LineTable& table, int descramble, LineOverf
       if (table.count == kLineRows) {
         if (overflow == LineOverflow::kKeepFirst) break;
         std::free(buffer);
-        StopInstaller(255, "%s: line %d: more than %d lines\n", fileName, table.count + 1,
+        stopInstaller(255, "%s: line %d: more than %d lines\n", fileName, table.count + 1,
                       kLineRows);
       }
       for (std::size_t k = 0; k < lineLength; ++k) {
@@ -129,7 +129,7 @@ int LoadScript(const char* fileName, LineTable& table, int descramble, LineOverf
       if (lineLength == static_cast<std::size_t>(kLineChars)) {
         line[lineLength] = '\0';
         std::free(buffer);
-        StopInstaller(255, "This line is about to exceed %d chars\n%s\n", kLineBytes, line);
+        stopInstaller(255, "This line is about to exceed %d chars\n%s\n", kLineBytes, line);
       }
       if (byte != '\0') line[lineLength++] = byte;
     }
@@ -141,14 +141,14 @@ int LoadScript(const char* fileName, LineTable& table, int descramble, LineOverf
 void ParseVariables() {
   variableCount = 0;
   for (int i = 0; i < scriptLines.count; ++i) {
-    const char* row = Row(i);
-    if (!StartsWithIgnoreCase(row, "#set ")) continue;
+    const char* row = scriptRow(i);
+    if (!startsWithIgnoreCase(row, "#set ")) continue;
     if (variableCount == kMaxVariables) {
-      StopInstaller(255, "%s: line %d: more than %d variables (#set lines)\n",
+      stopInstaller(255, "%s: line %d: more than %d variables (#set lines)\n",
                     scriptFileName.c_str(), i + 1, kMaxVariables);
     }
     const char* text = row + 5;
-    const std::size_t length = TextLength(row) - 5;
+    const std::size_t length = textLength(row) - 5;
     const char* equals = static_cast<const char*>(std::memchr(text, '=', length));
     Variable& v = variables[variableCount++];
     // A "#set" line without "=" names a variable with an empty value.
@@ -165,7 +165,7 @@ void ParseVariables() {
 namespace {
 
 // The next blank-separated field of a "#type" line, from `p`; stops at the line end.
-const char* TakeField(const char* p, std::string_view& field) {
+const char* takeField(const char* p, std::string_view& field) {
   const char* start = p;
   while (*p && *p != ' ' && *p != '\n') ++p;
   field = std::string_view(start, static_cast<std::size_t>(p - start));
@@ -173,7 +173,7 @@ const char* TakeField(const char* p, std::string_view& field) {
 }
 
 // Skips the blanks after a field and the introducer character that precedes the next one.
-const char* SkipToNextField(const char* p) {
+const char* skipToNextField(const char* p) {
   while (*p == ' ') ++p;
   if (*p && *p != '\n') ++p;
   return p;
@@ -184,51 +184,51 @@ const char* SkipToNextField(const char* p) {
 void ParseInstallTypes() {
   installTypeCount = 0;
   for (int i = 0; i < scriptLines.count; ++i) {
-    const char* row = Row(i);
-    if (!StartsWithIgnoreCase(row, "#type ")) continue;
+    const char* row = scriptRow(i);
+    if (!startsWithIgnoreCase(row, "#type ")) continue;
     if (installTypeCount == kMaxInstallTypes) {
-      StopInstaller(255, "%s: line %d: more than %d install types (#type lines)\n",
+      stopInstaller(255, "%s: line %d: more than %d install types (#type lines)\n",
                     scriptFileName.c_str(), i + 1, kMaxInstallTypes);
     }
     InstallType& t = installTypes[installTypeCount++];
     std::string_view field;
-    const char* p = TakeField(row + 6, field);
+    const char* p = takeField(row + 6, field);
     t.name.assign(field);
-    p = TakeField(SkipToNextField(p), field);
+    p = takeField(skipToNextField(p), field);
     t.title.assign(field);
-    p = TakeField(SkipToNextField(p), field);
+    p = takeField(skipToNextField(p), field);
     t.listFile.assign(field);
-    TakeField(SkipToNextField(p), field);
+    takeField(skipToNextField(p), field);
     base::FixedText<kSizeFieldChars> size(field);
-    t.sizeMegabytes = ParseDecimal(size.c_str());
+    t.sizeMegabytes = parseDecimal(size.c_str());
   }
 }
 
 void CountPageBreaks() {
   pageBreakCount = 0;
   for (int i = 0; i < scriptLines.count; ++i) {
-    if (StartsWithIgnoreCase(Row(i), "<NEXT>")) ++pageBreakCount;
+    if (startsWithIgnoreCase(scriptRow(i), "<NEXT>")) ++pageBreakCount;
   }
 }
 
 const char* GetNameFromScript(const char* key) {
   const std::size_t keyLength = std::strlen(key);
   for (int i = 0; i < scriptLines.count; ++i) {
-    const char* row = Row(i);
+    const char* row = scriptRow(i);
     // Most rows differ in their first character; their length is only needed for the one found.
-    if (!StartsWithIgnoreCase(row, key)) continue;
-    const std::size_t length = TextLength(row);
+    if (!startsWithIgnoreCase(row, key)) continue;
+    const std::size_t length = textLength(row);
     if (length < keyLength) continue;
     const std::size_t n = length - keyLength;
     std::memcpy(nameFromScriptResult, row + keyLength, n);
     nameFromScriptResult[n] = '\0';
     return nameFromScriptResult;
   }
-  StopInstaller(255, "GetNameFromScript,ERROR: %s could not be found.\n", key);
+  stopInstaller(255, "GetNameFromScript,ERROR: %s could not be found.\n", key);
 }
 
-int GetNumberFromScript(const char* key) {
-  return ParseDecimal(GetNameFromScript(key));
+int getNumberFromScript(const char* key) {
+  return parseDecimal(GetNameFromScript(key));
 }
 
 int GetMenuInfo(const char* menuName, int* firstItem, char* topic) {
@@ -236,30 +236,30 @@ int GetMenuInfo(const char* menuName, int* firstItem, char* topic) {
   header.format("#menu %s", menuName);
   const std::size_t headerLength = header.size();
   for (int i = 0; i < scriptLines.count; ++i) {
-    const char* row = Row(i);
-    if (!StartsWithIgnoreCase(row, header.c_str())) continue;
+    const char* row = scriptRow(i);
+    if (!startsWithIgnoreCase(row, header.c_str())) continue;
     *firstItem = i + 1;
     // The topic follows the name after one separator character, up to the line end.
     if (std::strlen(row) > headerLength + 2) {
-      const std::size_t n = std::min<std::size_t>(TextLength(row) - headerLength - 1, kTopicChars);
+      const std::size_t n = std::min<std::size_t>(textLength(row) - headerLength - 1, kTopicChars);
       std::memcpy(topic, row + headerLength + 1, n);
       topic[n] = '\0';
     }
     for (int k = i + 1; k < scriptLines.count; ++k) {
-      if (EqualsIgnoreCase(Row(k), "#endmenu\n")) return k - (i + 1);
+      if (equalsIgnoreCase(scriptRow(k), "#endmenu\n")) return k - (i + 1);
     }
     return 0;
   }
-  StopInstaller(255, "GetMenuInfo, ERROR: %s could not be found.\n", header.c_str());
+  stopInstaller(255, "GetMenuInfo, ERROR: %s could not be found.\n", header.c_str());
 }
 
 const char* GetName(int row, int cut) {
-  const char* text = Row(row);
+  const char* text = scriptRow(row);
   std::size_t end = std::strlen(text);
   if (cut == 1) {
     const char* caret = std::strchr(text, '^');
     if (!caret) {
-      StopInstaller(1, "GetName, ERROR: Line #%d is missing the ^ sign:\n%s", row + 1, text);
+      stopInstaller(1, "GetName, ERROR: Line #%d is missing the ^ sign:\n%s", row + 1, text);
     }
     end = static_cast<std::size_t>(caret - text);
   }
@@ -270,7 +270,7 @@ const char* GetName(int row, int cut) {
       if (close) {
         base::FixedText<kFieldChars> name(
             std::string_view(text + i + 1, static_cast<std::size_t>(close - (text + i + 1))));
-        if (const Variable* v = FindVariable(name.c_str())) {
+        if (const Variable* v = findVariable(name.c_str())) {
           const InstallType* type = FindInstallType(v->value.c_str());
           result.append(type ? type->title.view() : v->value.view());
           i = static_cast<std::size_t>(close - text);
@@ -289,42 +289,43 @@ const char* GetName(int row, int cut) {
 
 void PrintDosText() {
   for (int i = 0; i < scriptLines.count; ++i) {
-    if (!StartsWithIgnoreCase(Row(i), "#text DOSText")) continue;
-    for (int k = i + 1; k < scriptLines.count && !StartsWithIgnoreCase(Row(k), "#endtext"); ++k) {
-      pc::backend().consoleWrite(Row(k));
+    if (!startsWithIgnoreCase(scriptRow(i), "#text DOSText")) continue;
+    for (int k = i + 1; k < scriptLines.count && !startsWithIgnoreCase(scriptRow(k), "#endtext");
+         ++k) {
+      pc::backend().consoleWrite(scriptRow(k));
     }
     return;
   }
 }
 
-Variable* FindVariable(const char* name) {
+Variable* findVariable(const char* name) {
   for (int i = 0; i < variableCount; ++i) {
-    if (EqualsIgnoreCase(variables[i].name.c_str(), name)) return &variables[i];
+    if (equalsIgnoreCase(variables[i].name.c_str(), name)) return &variables[i];
   }
   return nullptr;
 }
 
 const char* GetVariable(const char* name) {
-  const Variable* v = FindVariable(name);
+  const Variable* v = findVariable(name);
   base::FixedText<kVariableResultChars> value(v ? v->value.view() : std::string_view());
   std::memcpy(variableResult, value.c_str(), value.size() + 1);
   return variableResult;
 }
 
 void SetVariable(const char* name, const char* value) {
-  if (Variable* v = FindVariable(name)) v->value.assign(value);
+  if (Variable* v = findVariable(name)) v->value.assign(value);
 }
 
 const InstallType* FindInstallType(const char* name) {
   for (int i = 0; i < installTypeCount; ++i) {
-    if (EqualsIgnoreCase(installTypes[i].name.c_str(), name)) return &installTypes[i];
+    if (equalsIgnoreCase(installTypes[i].name.c_str(), name)) return &installTypes[i];
   }
   return nullptr;
 }
 
-void ResetScriptForTest() {
-  ClearTable(scriptLines);
-  ClearTable(viewerLines);
+void resetScriptForTest() {
+  clearTable(scriptLines);
+  clearTable(viewerLines);
   variableCount = 0;
   installTypeCount = 0;
   pageBreakCount = 0;

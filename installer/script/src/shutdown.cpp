@@ -26,7 +26,7 @@ void ShutDown() {
   critRemove();
 }
 
-void StopInstaller(int exitCode, const char* format, ...) {
+void stopInstaller(int exitCode, const char* format, ...) {
   ShutDown();
   va_list args;
   va_start(args, format);
@@ -44,7 +44,7 @@ void StopInstaller(int exitCode, const char* format, ...) {
 void* AllocateOrExit(uint32_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (!block)
-    StopInstaller(1, "Error: Unable to allocate %ld bytes of memory\n\n", static_cast<long>(size));
+    stopInstaller(1, "Error: Unable to allocate %ld bytes of memory\n\n", static_cast<long>(size));
   return block;
 }
 
@@ -52,11 +52,11 @@ uint8_t* LoadImageFile(const char* name, uint8_t* destination) {
   base::FixedText<159> joined(dosLoadDirectory.view());
   joined.append(name);
   if (dosFileMissing(joined.c_str())) {
-    StopInstaller(255, "\nLOADFILE, Error: Unable to locate \"%s\"\n", joined.c_str());
+    stopInstaller(255, "\nLOADFILE, Error: Unable to locate \"%s\"\n", joined.c_str());
   }
   uint8_t* image = dosLoadFile(name, destination);
   if (!imgValidate(image, dosLoadedBytes)) {
-    StopInstaller(255, "\nLOADFILE, Error: Damaged image \"%s\"\n", joined.c_str());
+    stopInstaller(255, "\nLOADFILE, Error: Damaged image \"%s\"\n", joined.c_str());
   }
   return image;
 }
@@ -69,7 +69,7 @@ int ChangeDirectory(const char* path) {
   return 1;
 }
 
-void GetCurrentDirectory(char* out, int capacity) {
+void getCurrentDirectory(char* out, int capacity) {
   const int drive = pc::dos::currentDrive();
   std::snprintf(out, static_cast<std::size_t>(capacity), "%c:\\%s", 'A' + drive - 1,
                 pc::dos::currentDirectory(0).c_str());

@@ -22,7 +22,7 @@ int lineStep = 0;
 int mousePresent = 0;
 base::FixedText<79> scriptKeyPhrase("KORVADENT");
 
-void ResetValuesForTest() {
+void resetValuesForTest() {
   updateFlag = 0;
   allocationMask = 0;
   programPath.clear();

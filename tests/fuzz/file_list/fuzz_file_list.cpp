@@ -74,9 +74,9 @@ bool ListWouldStop(int& excluded) {
     if (line[0] == '!') {
       if (++excluded > kMaxExcludedNames) return true;
     } else if (line[0] == '#') {
-      const std::string_view body = LineBody(line);
+      const std::string_view body = lineBody(line);
       std::string_view rest = body.substr(body.empty() ? 0 : 1);
-      if (!IsGoodArchive(TakeToken(rest))) return true;
+      if (!IsGoodArchive(takeToken(rest))) return true;
     }
   }
   return false;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   LayOutCd();
   screenlibResetForTest();
   archiveResetForTest();
-  ResetFileListForTest();
+  resetFileListForTest();
   allocationMask = 0;
   fuzz_support::writeFile('C', "LISTS/FUZZ.LST", std::span<const uint8_t>(data, size));
 

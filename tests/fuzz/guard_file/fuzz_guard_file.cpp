@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   fuzz_support::startMachine();
   screenlibResetForTest();
-  ResetValuesForTest();
-  ResetGuardLockForTest();
+  resetValuesForTest();
+  resetGuardLockForTest();
   fuzz_support::writeFile('C', "TARNIX/GAME.EXE", std::string_view("game"));
   fuzz_support::writeFile(
       'D', "SCRIPT.TXT",
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int missing = LoadGuardState();
   if (missing != 0 && missing != 1) __builtin_trap();
   // A guard file that is there, in a directory that is there, turns the lock on.
-  if (written && missing == 0 && GuardIsOn() != 1) __builtin_trap();
-  if (!written && GuardIsOn() != 0) __builtin_trap();
+  if (written && missing == 0 && guardIsOn() != 1) __builtin_trap();
+  if (!written && guardIsOn() != 0) __builtin_trap();
 
   if (handle > 0) pc::dos::remove(path.view());
   return 0;

@@ -93,12 +93,12 @@ bool LoadWouldStop(std::string_view text, LineOverflow overflow) {
 int RowsStartingWith(const LineTable& table, const char* prefix) {
   int n = 0;
   for (int i = 0; i < table.count; ++i) {
-    if (StartsWithIgnoreCase(table.rows[i].data(), prefix)) ++n;
+    if (startsWithIgnoreCase(table.rows[i].data(), prefix)) ++n;
   }
   return n;
 }
 
-std::size_t TextLength(const char* row) {
+std::size_t textLength(const char* row) {
   std::size_t n = std::strlen(row);
   if (n > 0 && row[n - 1] == '\n') --n;
   return n;
@@ -109,7 +109,7 @@ int SettingRow(const char* key) {
   const std::size_t keyLength = std::strlen(key);
   for (int i = 0; i < scriptLines.count; ++i) {
     const char* row = scriptLines.rows[i].data();
-    if (TextLength(row) >= keyLength && StartsWithIgnoreCase(row, key)) return i;
+    if (textLength(row) >= keyLength && startsWithIgnoreCase(row, key)) return i;
   }
   return -1;
 }
@@ -141,10 +141,10 @@ void LookUpSetting(const char* key) {
   const char* value = GetNameFromScript(key);
   const std::size_t n = std::strlen(value);
   const char* text = scriptLines.rows[row].data();
-  if (n != TextLength(text) - std::strlen(key) || std::memcmp(value, text + std::strlen(key), n)) {
+  if (n != textLength(text) - std::strlen(key) || std::memcmp(value, text + std::strlen(key), n)) {
     __builtin_trap();
   }
-  (void)GetNumberFromScript(key);
+  (void)getNumberFromScript(key);
 }
 
 void LookUpMenu(std::string_view name) {
@@ -175,7 +175,7 @@ void LookUpRows() {
 void LookUpTables() {
   for (int i = 0; i < variableCount; ++i) {
     const Variable& v = variables[i];
-    const Variable* first = FindVariable(v.name.c_str());
+    const Variable* first = findVariable(v.name.c_str());
     if (first == nullptr || first > &v) __builtin_trap();
     if (std::string_view(GetVariable(v.name.c_str())) != first->value.view()) __builtin_trap();
   }
@@ -240,9 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   LookUpMenu("main");
   for (int i = 0, menus = 0; i < scriptLines.count && menus < kMenus; ++i) {
     const char* row = scriptLines.rows[i].data();
-    if (!StartsWithIgnoreCase(row, "#menu ")) continue;
+    if (!startsWithIgnoreCase(row, "#menu ")) continue;
     ++menus;
-    const std::string_view rest(row + 6, TextLength(row) - 6);
+    const std::string_view rest(row + 6, textLength(row) - 6);
     LookUpMenu(rest);
     LookUpMenu(rest.substr(0, rest.find(' ')));
   }

@@ -48,8 +48,8 @@ bool Refused(const Variable& v, std::string_view value) {
   if (value.size() < 2 || value[1] != ':') return false;
   std::string_view below = value.substr(2);
   while (!below.empty() && (below.front() == '\\' || below.front() == '/')) below.remove_prefix(1);
-  return LeavesDestination(below) ||
-         (below.empty() && !EqualsIgnoreCase(v.name.c_str(), "sourcepath"));
+  return leavesDestination(below) ||
+         (below.empty() && !equalsIgnoreCase(v.name.c_str(), "sourcepath"));
 }
 
 // Reads the file the way ReadSettingsFile does, with its own line reader and line parser, into
@@ -63,13 +63,13 @@ bool ReadableFile(char separator, std::size_t installCut, std::size_t cdCut, std
   char line[kListLineBytes];
   while (reader.next(line)) {
     std::string_view name, text;
-    if (!ParseSettingsLine(line, separator, name, text)) continue;
+    if (!parseSettingsLine(line, separator, name, text)) continue;
     const base::FixedText<kFieldChars> nameText(name);
-    const Variable* v = FindVariable(nameText.c_str());
+    const Variable* v = findVariable(nameText.c_str());
     if (v == nullptr) continue;
     auto& value = values[static_cast<std::size_t>(v - variables.data())];
     value.assign(text);
-    if (EqualsIgnoreCase(nameText.c_str(), "installpath")) {
+    if (equalsIgnoreCase(nameText.c_str(), "installpath")) {
       value.truncate(value.size() > installCut ? value.size() - installCut : 0);
     }
     if (Refused(*v, value.view())) return false;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   fuzz_support::startMachine();
   screenlibResetForTest();
-  ResetSettingsForTest();
+  resetSettingsForTest();
   fuzz_support::writeFile('D', "SCRIPT.TXT",
                           fuzz_support::withCrLf(Script(separator, installCut, cdCut)));
   LoadScript("SCRIPT.TXT", scriptLines, 0);

@@ -33,7 +33,7 @@ TEST_F(CdCheckTest, ADirectoryWithTheScriptIsTheCd) {
     CdSearch search;
     search.cdDirectory = path("cd");
     search.fromHostOption = fromOption;
-    EXPECT_FALSE(MissingCdMessage(search).has_value());
+    EXPECT_FALSE(missingCdMessage(search).has_value());
   }
 }
 
@@ -120,7 +120,7 @@ TEST_F(CdCheckTest, WithoutTheScriptTheMessageSaysWhereItLookedAndHowToNameTheCd
     search.fromHostOption = c.fromOption;
     search.programDirectory = *c.programDirectory ? path(c.programDirectory) : "";
     search.configFile = c.configFile;
-    const auto message = MissingCdMessage(search);
+    const auto message = missingCdMessage(search);
     ASSERT_TRUE(message.has_value());
     for (std::string part : c.expectedParts) {
       for (std::size_t at; (at = part.find('@')) != std::string::npos;) {
@@ -140,7 +140,7 @@ TEST_F(CdCheckTest, TheDriveLetterIsTheConfiguredOne) {
   search.cdDirectory = path("here");
   search.origin = machine::CdOrigin::kConfiguration;
   search.configFile = "/etc/machine.conf";
-  const auto message = MissingCdMessage(search);
+  const auto message = missingCdMessage(search);
   ASSERT_TRUE(message.has_value());
   EXPECT_NE(message->find("the CD drive R:"), std::string::npos) << *message;
   EXPECT_NE(message->find("R = DIR under [drives]"), std::string::npos) << *message;

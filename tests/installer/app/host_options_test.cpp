@@ -31,7 +31,7 @@ TEST(HostOptionsTest, TheCdOptionComesOffAndTheDosCommandLineStays) {
     std::string trace;
     for (const auto& a : c.arguments) trace += a + " ";
     SCOPED_TRACE(trace);
-    const auto options = ParseHostOptions(c.arguments);
+    const auto options = parseHostOptions(c.arguments);
     ASSERT_TRUE(options) << options.error().message;
     EXPECT_EQ(options->cdDirectory, c.expectedCd);
     EXPECT_EQ(options->dosArguments, c.expectedDos);
@@ -56,7 +56,7 @@ TEST(HostOptionsTest, AMisplacedOrIncompleteCdOptionIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    const auto options = ParseHostOptions(c.arguments);
+    const auto options = parseHostOptions(c.arguments);
     ASSERT_FALSE(options);
     EXPECT_EQ(options.error().message, c.expected);
   }
@@ -84,7 +84,7 @@ TEST(HostOptionsTest, TheCdDirectoryIsMadeAbsoluteAndMustExist) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    const auto resolved = ResolveCdDirectory(c.given, root.string());
+    const auto resolved = resolveCdDirectory(c.given, root.string());
     if (c.expected.empty()) {
       ASSERT_FALSE(resolved);
       EXPECT_EQ(resolved.error().message, c.messagePart);

@@ -36,7 +36,7 @@ TEST(NoWindowTest, TheCauseAndTheWayOn) {
       "window (for scripts).\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NoWindowMessage(c.noDisplay, c.reason, c.display, c.wayland),
+    EXPECT_EQ(noWindowMessage(c.noDisplay, c.reason, c.display, c.wayland),
               c.expectedFirstLine + wayOn);
   }
 }

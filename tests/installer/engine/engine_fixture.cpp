@@ -119,14 +119,14 @@ void EngineTest::Restart() {
   options.captureDirectory = root_.string();
   pc::installBackend(pc::makeHeadlessBackend(options));
 
-  ResetScriptForTest();
-  ResetValuesForTest();
-  ResetFileListForTest();
-  ResetDirectoriesForTest();
-  ResetInstallFilesForTest();
+  resetScriptForTest();
+  resetValuesForTest();
+  resetFileListForTest();
+  resetDirectoriesForTest();
+  resetInstallFilesForTest();
   resetProgressScreenForTest();
   setEngineUi(engineScreens());
-  ResetSettingsForTest();
+  resetSettingsForTest();
 
   dosSetLoadDirectory("D:\\");
   dataDirectory.assign("D:\\");

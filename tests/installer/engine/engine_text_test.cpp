@@ -25,7 +25,7 @@ TEST(LeavesDestination, RefusesEveryWayOut) {
       {"\\WINDOWS", true}, {"/etc", true},        {"C:\\WINDOWS", true},
       {"C:FILE", true},    {"MAPS\\C:", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(LeavesDestination(c.name), c.leaves) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(leavesDestination(c.name), c.leaves) << c.name;
 }
 
 TEST(JoinDosPath, OneBackslashBetweenDirectoryAndName) {
@@ -43,19 +43,19 @@ TEST(JoinDosPath, OneBackslashBetweenDirectoryAndName) {
   };
   for (const Case& c : cases) {
     DosPathText out;
-    EXPECT_TRUE(JoinDosPath(out, c.directory, c.name));
+    EXPECT_TRUE(joinDosPath(out, c.directory, c.name));
     EXPECT_EQ(out.view(), c.joined) << c.directory << " + " << c.name;
   }
   DosPathText out;
-  EXPECT_FALSE(JoinDosPath(out, std::string(150, 'A'), std::string(20, 'B')));
+  EXPECT_FALSE(joinDosPath(out, std::string(150, 'A'), std::string(20, 'B')));
   EXPECT_EQ(out.size(), static_cast<std::size_t>(kDosPathChars));
 }
 
 TEST(IsDriveRoot, OnlyABareRoot) {
-  EXPECT_TRUE(IsDriveRoot("C:\\"));
-  EXPECT_FALSE(IsDriveRoot("C:"));
-  EXPECT_FALSE(IsDriveRoot("C:\\G"));
-  EXPECT_FALSE(IsDriveRoot("CC\\"));
+  EXPECT_TRUE(isDriveRoot("C:\\"));
+  EXPECT_FALSE(isDriveRoot("C:"));
+  EXPECT_FALSE(isDriveRoot("C:\\G"));
+  EXPECT_FALSE(isDriveRoot("CC\\"));
 }
 
 TEST(ListTokens, TokensEndAtSpacesAndTheBodyDropsTheLastCharacter) {
@@ -75,12 +75,12 @@ TEST(ListTokens, TokensEndAtSpacesAndTheBodyDropsTheLastCharacter) {
       {"\n", "", "", ""},
   };
   for (const Case& c : cases) {
-    std::string_view rest = LineBody(c.line);
-    EXPECT_EQ(TakeToken(rest), c.first) << c.line;
-    EXPECT_EQ(TakeToken(rest), c.second) << c.line;
-    EXPECT_EQ(TakeToken(rest), c.third) << c.line;
+    std::string_view rest = lineBody(c.line);
+    EXPECT_EQ(takeToken(rest), c.first) << c.line;
+    EXPECT_EQ(takeToken(rest), c.second) << c.line;
+    EXPECT_EQ(takeToken(rest), c.third) << c.line;
   }
-  EXPECT_EQ(LineBody(""), "");
+  EXPECT_EQ(lineBody(""), "");
 }
 
 TEST(ParseSettingsLine, NamesValuesAndSkippedLines) {
@@ -105,7 +105,7 @@ TEST(ParseSettingsLine, NamesValuesAndSkippedLines) {
   };
   for (const Case& c : cases) {
     std::string_view name, value;
-    ASSERT_EQ(ParseSettingsLine(c.line, c.separator, name, value), c.variable) << c.line;
+    ASSERT_EQ(parseSettingsLine(c.line, c.separator, name, value), c.variable) << c.line;
     if (!c.variable) continue;
     EXPECT_EQ(name, c.name) << c.line;
     EXPECT_EQ(value, c.value) << c.line;
@@ -140,8 +140,8 @@ TEST(FindCurrentUser, ReadsTheNameAfterTheValueName) {
       {"Current User" + Registry("", 3, "BOB"), "BOB"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindCurrentUser(c.registry), c.user);
-  EXPECT_EQ(FindCurrentUser(Registry("", 255, std::string(300, 'U'))).size(), 159u);
+  for (const Case& c : cases) EXPECT_EQ(findCurrentUser(c.registry), c.user);
+  EXPECT_EQ(findCurrentUser(Registry("", 255, std::string(300, 'U'))).size(), 159u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string_view user = FindCurrentUser(bytes);
+  const std::string_view user = findCurrentUser(bytes);
   if (user.size() > 159 || (!user.empty() && (user.data() < bytes.data() ||
                                               user.data() + user.size() > bytes.data() + size))) {
     __builtin_trap();
@@ -32,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     line[n] = '\0';
     start += n;
     std::string_view name, value;
-    if (ParseSettingsLine(line, '=', name, value) && name.size() + value.size() > kListLineChars) {
+    if (parseSettingsLine(line, '=', name, value) && name.size() + value.size() > kListLineChars) {
       __builtin_trap();
     }
-    std::string_view rest = LineBody(line);
+    std::string_view rest = lineBody(line);
     while (!rest.empty()) {
-      const std::string_view token = TakeToken(rest);
-      LeavesDestination(token);
+      const std::string_view token = takeToken(rest);
+      leavesDestination(token);
     }
     DosPathText joined;
-    JoinDosPath(joined, LineBody(line), "TARNIX.PIF");
+    joinDosPath(joined, lineBody(line), "TARNIX.PIF");
   }
   return 0;
 }

@@ -48,11 +48,11 @@ class GuardLockTest : public ScreenFixture {
  protected:
   void SetUp() override {
     ScreenFixture::SetUp();
-    ResetGuardLockForTest();
+    resetGuardLockForTest();
     setEngineUi(engineScreens());
   }
   void Install() const { std::filesystem::create_directories(Host('C') / "tarnix"); }
-  void WriteGuardFile(const std::string& bytes) const {
+  void writeGuardFile(const std::string& bytes) const {
     WriteHostFile('C', "tarnix/GUARD.DAT", bytes);
   }
   std::optional<std::string> GuardFile() const {
@@ -72,11 +72,11 @@ TEST_F(GuardLockTest, OnAndOffAgainWithTheSamePassword) {
   Start(kScript, Typed("secret") + Typed("secret") + kDismiss);
   EXPECT_EQ(GuardOn(), 0);
   EXPECT_EQ(GuardFile(), std::optional<std::string>("secret"));  // as typed, no line end
-  EXPECT_EQ(GuardIsOn(), 1);
+  EXPECT_EQ(guardIsOn(), 1);
   EXPECT_EQ(GuardOff(), 0);
   EXPECT_TRUE(Showed("Unlocked"));
   EXPECT_EQ(GuardFile(), std::nullopt);
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
 }
 
 struct OffCase {
@@ -100,12 +100,12 @@ TEST_F(GuardLockTest, GuardFileFromOutsideTheInstaller) {
     TearDown();
     SetUp();
     Install();
-    WriteGuardFile(c.file);
+    writeGuardFile(c.file);
     Start(kScript, Typed(c.typed) + kDismiss);
     EXPECT_EQ(GuardOff(), 0);
     EXPECT_TRUE(Showed(c.unlocks ? "Unlocked" : "Wrong"));
     EXPECT_EQ(GuardFile().has_value(), !c.unlocks);
-    EXPECT_EQ(GuardIsOn(), c.unlocks ? 0 : 1);
+    EXPECT_EQ(guardIsOn(), c.unlocks ? 0 : 1);
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(GuardLockTest, EmptyEntryAtGuardOnWritesNothing) {
   Start(kScript, Typed(""));
   GuardOn();
   EXPECT_EQ(GuardFile(), std::nullopt);
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
 }
 
 TEST_F(GuardLockTest, EscAtGuardOnWritesNothing) {
@@ -122,12 +122,12 @@ TEST_F(GuardLockTest, EscAtGuardOnWritesNothing) {
   Start(kScript, "wait 3\ntype secret\nwait 2\npress Esc\nwait 5\n");
   GuardOn();
   EXPECT_EQ(GuardFile(), std::nullopt);
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
 }
 
 TEST_F(GuardLockTest, GuardOnWhileOnSaysSo) {
   Install();
-  WriteGuardFile("secret");
+  writeGuardFile("secret");
   Start(kScript, std::string("wait 3\n") + kDismiss);
   GuardOn();
   EXPECT_TRUE(Showed("Already on"));
@@ -141,7 +141,7 @@ TEST_F(GuardLockTest, GameThatIsNotInstalled) {
   EXPECT_TRUE(Showed("Not installed"));
   GuardOff();
   EXPECT_TRUE(Showed("Not on"));
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
 }
 
 TEST_F(GuardLockTest, GuardOffWithoutAGuardFile) {
@@ -179,7 +179,7 @@ TEST_F(GuardLockTest, GuardFileThatCannotBeWrittenLeavesTheLockOff) {
   Start(kScript, Typed("secret") + std::string("wait 3\n") + kDismiss);
   GuardOn();
   EXPECT_EQ(GuardFile(), std::nullopt);
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
   GuardOff();
   EXPECT_TRUE(Showed("Not on"));
 }
@@ -190,11 +190,11 @@ TEST_F(GuardLockTest, LockSwitchedOnEarlierInTheRunOutlivesAMissingDirectory) {
   // gone with the directory, so only an empty entry matches.
   Start(kScript, Typed("secret") + Typed("") + kDismiss);
   GuardOn();
-  ASSERT_EQ(GuardIsOn(), 1);
+  ASSERT_EQ(guardIsOn(), 1);
   std::filesystem::remove_all(Host('C') / "tarnix");
   GuardOff();
   EXPECT_TRUE(Showed("Unlocked"));
-  EXPECT_EQ(GuardIsOn(), 0);
+  EXPECT_EQ(guardIsOn(), 0);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(InstallFilesTest, TheRunComesBackToTheDirectoryItStartedIn) {
   ASSERT_EQ(Run(), 1);
   EXPECT_TRUE(fs::exists(c() / "GAME" / "FILE.DAT"));
   char current[128];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   EXPECT_STREQ(current, "D:\\");
 }
 

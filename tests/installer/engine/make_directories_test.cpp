@@ -19,7 +19,7 @@ class DirectoriesTest : public fixture::EngineTest {
  protected:
   std::string Current() {
     char text[128];
-    GetCurrentDirectory(text, sizeof text);
+    getCurrentDirectory(text, sizeof text);
     return text;
   }
 };

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(PifImage, TemplateMatchesTheFieldTable) {
-  const PifImage& t = PifTemplate();
+  const PifImage& t = pifTemplate();
   EXPECT_EQ(pif_table::Check(t.data(), t.size(), "", "", ""), std::vector<std::string>{});
 }
 
@@ -27,7 +27,7 @@ TEST(PifImage, FillsTheThreePathsForAnInstallDirectory) {
       {"D:\\GAMES\\TARNIX", "D:\\GAMES\\TARNIX\\tarnix.exe", "D:\\GAMES\\TARNIX\\tarnix.ico"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(FillPif(c.directory));
+    ASSERT_TRUE(fillPif(c.directory));
     EXPECT_EQ(pif_table::Check(pifImage.data(), pifImage.size(), c.program, c.directory, c.icon),
               std::vector<std::string>{})
         << c.directory;
@@ -35,13 +35,13 @@ TEST(PifImage, FillsTheThreePathsForAnInstallDirectory) {
 }
 
 TEST(PifImage, ALongerDirectoryAfterAShorterOneLeavesNoResidue) {
-  ASSERT_TRUE(FillPif("C:\\A\\VERY\\LONG\\INSTALL\\DIRECTORY"));
-  ASSERT_TRUE(FillPif("C:\\G"));
+  ASSERT_TRUE(fillPif("C:\\A\\VERY\\LONG\\INSTALL\\DIRECTORY"));
+  ASSERT_TRUE(fillPif("C:\\G"));
   EXPECT_EQ(pif_table::Check(pifImage.data(), pifImage.size(), "C:\\G\\tarnix.exe", "C:\\G",
                              "C:\\G\\tarnix.ico"),
             std::vector<std::string>{});
   const PifImage once = pifImage;
-  ASSERT_TRUE(FillPif("C:\\G"));
+  ASSERT_TRUE(fillPif("C:\\G"));
   EXPECT_EQ(pifImage, once);
 }
 
@@ -49,10 +49,10 @@ TEST(PifImage, PathsThatDoNotFitTheirFieldsAreRefusedWhole) {
   // The program file field holds 62 characters: the directory plus "\tarnix.exe" (11).
   const std::string fits = "C:\\" + std::string(51 - 3, 'A');
   ASSERT_EQ(fits.size() + 11, 62u);
-  EXPECT_TRUE(FillPif(fits));
+  EXPECT_TRUE(fillPif(fits));
   const PifImage before = pifImage;
   const std::string tooLong = fits + "B";
-  EXPECT_FALSE(FillPif(tooLong));
+  EXPECT_FALSE(fillPif(tooLong));
   EXPECT_EQ(pifImage, before);
 }
 

@@ -121,7 +121,7 @@ TEST_F(SettingsFileTest, ReadsVariablesBackAndCutsTheSuffixes) {
   EXPECT_STREQ(GetVariable("Music"), "On");
   EXPECT_EQ(variableCount, 3);
   char current[128];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   EXPECT_STREQ(current, "D:\\");
 }
 
@@ -141,7 +141,7 @@ TEST_F(SettingsFileTest, WhatIsWrittenIsReadBack) {
   EXPECT_STREQ(GetVariable("sourcepath"), "d:\\src");
   EXPECT_STREQ(GetVariable("Level"), "3");
   char current[128];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   EXPECT_STREQ(current, "D:\\SRC");
 }
 
@@ -178,7 +178,7 @@ TEST_F(PredecessorTest, FindsTheGameWithItsMapsAndComesBack) {
   EXPECT_EQ(predecessor.found, 1);
   EXPECT_EQ(predecessor.directory.view(), "C:\\GAMES\\MERIDIAN");
   char current[128];
-  GetCurrentDirectory(current, sizeof current);
+  getCurrentDirectory(current, sizeof current);
   EXPECT_STREQ(current, "D:\\");
 }
 

@@ -51,8 +51,8 @@ TEST(DialogLines, ButtonLines) {
       {"#BxOdd 3\n", "Odd", 3},  // the third column is not read
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ClassifyDialogLine(c.row), DialogLineKind::kButton) << c.row;
-    const DialogButton b = ParseButtonLine(c.row);
+    ASSERT_EQ(classifyDialogLine(c.row), DialogLineKind::kButton) << c.row;
+    const DialogButton b = parseButtonLine(c.row);
     EXPECT_EQ(b.label.view(), c.label) << c.row;
     EXPECT_EQ(b.code, c.code) << c.row;
   }
@@ -74,14 +74,14 @@ TEST(DialogLines, ColouredLines) {
       {"#C 1x5 Mixed\n", 1, "Mixed\n"},  // reading stops at the first non-digit
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(ClassifyDialogLine(c.row), DialogLineKind::kColoured) << c.row;
-    const ColouredLine line = ParseColouredLine(c.row);
+    ASSERT_EQ(classifyDialogLine(c.row), DialogLineKind::kColoured) << c.row;
+    const ColouredLine line = parseColouredLine(c.row);
     EXPECT_EQ(line.colour, c.colour) << c.row;
     EXPECT_STREQ(line.text, c.text) << c.row;
   }
-  EXPECT_EQ(ClassifyDialogLine("Plain text\n"), DialogLineKind::kPlain);
-  EXPECT_EQ(ClassifyDialogLine("B #C\n"), DialogLineKind::kPlain);
-  EXPECT_EQ(ClassifyDialogLine("\n"), DialogLineKind::kPlain);
+  EXPECT_EQ(classifyDialogLine("Plain text\n"), DialogLineKind::kPlain);
+  EXPECT_EQ(classifyDialogLine("B #C\n"), DialogLineKind::kPlain);
+  EXPECT_EQ(classifyDialogLine("\n"), DialogLineKind::kPlain);
 }
 
 // --- Blocks in the script.
@@ -93,17 +93,17 @@ TEST_F(DialogTest, BlockIsFoundByItsWholeHeaderIgnoringCase) {
       "#dialog testing\n1\n#enddialog\n"
       "#DIALOG Test\n  -7x\nOne\n#B OK 1\n#ENDDIALOG\n",
       "");
-  const DialogBlock block = FindDialogBlock(kHeader);
+  const DialogBlock block = findDialogBlock(kHeader);
   ASSERT_TRUE(block.found);
   EXPECT_EQ(block.top, -7);
   EXPECT_EQ(block.firstRow, 5);
   EXPECT_EQ(block.endRow, 7);
-  EXPECT_FALSE(FindDialogBlock("#dialog tes\n").found);
+  EXPECT_FALSE(findDialogBlock("#dialog tes\n").found);
 }
 
 TEST_F(DialogTest, BlockWithoutItsClosingLineEndsWithTheScript) {
   Start("#dialog other\n5\nA\n#enddialog\n#dialog test\n40\nOne\n#B OK 1\n", "");
-  const DialogBlock block = FindDialogBlock(kHeader);
+  const DialogBlock block = findDialogBlock(kHeader);
   ASSERT_TRUE(block.found);
   EXPECT_EQ(block.top, 40);
   EXPECT_EQ(block.firstRow, 6);
@@ -112,7 +112,7 @@ TEST_F(DialogTest, BlockWithoutItsClosingLineEndsWithTheScript) {
 
 TEST_F(DialogTest, HeaderOnTheLastLineHasNoTopAndNoContent) {
   Start("#dialog test\n", "");
-  const DialogBlock block = FindDialogBlock(kHeader);
+  const DialogBlock block = findDialogBlock(kHeader);
   ASSERT_TRUE(block.found);
   EXPECT_EQ(block.top, 0);
   EXPECT_EQ(block.firstRow, block.endRow);
@@ -124,7 +124,7 @@ TEST_F(DialogTest, OnlyTheFirstTenButtonLinesCount) {
     body += "#B B" + std::to_string(i) + " " + std::to_string(i % 10) + "\n";
   Start(Block(body + "#enddialog\n"), "");
   std::array<DialogButton, kMaxDialogButtons> buttons;
-  ASSERT_EQ(CollectDialogButtons(FindDialogBlock(kHeader), buttons), 10);
+  ASSERT_EQ(collectDialogButtons(findDialogBlock(kHeader), buttons), 10);
   EXPECT_EQ(buttons[9].label.view(), "B9");
 }
 

@@ -139,7 +139,7 @@ TEST(EntryKey, EachKeyOnTextAndCursor) {
     char text[32] = {};
     std::strcpy(text, c.text);
     EntryCursor cursor{c.cursor, c.lowest};
-    EntryKey(text, sizeof text, cursor, c.key, c.room);
+    entryKey(text, sizeof text, cursor, c.key, c.room);
     EXPECT_STREQ(text, c.textAfter);
     EXPECT_EQ(cursor.position, c.cursorAfter);
   }
@@ -148,7 +148,7 @@ TEST(EntryKey, EachKeyOnTextAndCursor) {
 TEST(EntryKey, AFullBufferTakesNoMoreCharacters) {
   char text[4] = "abc";
   EntryCursor cursor{3, 0};
-  EntryKey(text, sizeof text, cursor, kLetterA, true);
+  entryKey(text, sizeof text, cursor, kLetterA, true);
   EXPECT_STREQ(text, "abc");
   EXPECT_EQ(cursor.position, 3);
 }
@@ -176,7 +176,7 @@ TEST(TidyEntryText, WhatEnterMakesOfTheEntry) {
   for (const Case& c : cases) {
     char text[32] = {};
     std::strcpy(text, c.before);
-    TidyEntryText(text);
+    tidyEntryText(text);
     EXPECT_STREQ(text, c.after) << c.before;
   }
 }

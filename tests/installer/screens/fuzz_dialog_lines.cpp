@@ -36,15 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   row[length] = '\n';
 
-  switch (ClassifyDialogLine(row)) {
+  switch (classifyDialogLine(row)) {
     case DialogLineKind::kButton: {
-      const DialogButton button = ParseButtonLine(row);
+      const DialogButton button = parseButtonLine(row);
       Check(button.label.size() <= static_cast<std::size_t>(kDialogLabelChars));
       Check(button.code >= 0 && button.code <= 9);
       break;
     }
     case DialogLineKind::kColoured: {
-      const ColouredLine line = ParseColouredLine(row);
+      const ColouredLine line = parseColouredLine(row);
       Check(std::strlen(line.text) <= length + 1);
       break;
     }
@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EntryCursor cursor{static_cast<int>(std::strlen(text)), (size > 0 && data[0] & 1) ? 3 : 0};
   for (std::size_t k = i + 1; k + 1 < size; k += 2) {
     const int32_t key = (data[k] << 8) | data[k + 1];
-    EntryKey(text, kEntryBytes, cursor, key, (data[k] & 0x80) == 0);
+    entryKey(text, kEntryBytes, cursor, key, (data[k] & 0x80) == 0);
     const int textLength = static_cast<int>(std::strlen(text));
     Check(textLength < kEntryBytes);
     Check(cursor.position >= 0 && cursor.position <= textLength);
   }
-  TidyEntryText(text);
+  tidyEntryText(text);
   Check(std::strlen(text) < kEntryBytes);
 
   uint32_t kilobytes = 0;

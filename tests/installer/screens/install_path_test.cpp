@@ -200,7 +200,7 @@ TEST_F(InstallPathTest, PathVariableThatIsNotFoundStoresNothing) {
   Start(Script(), "wait 2\nclick\nwait 5\npress Enter\n");
   ChooseInstallPath("type", "nosuch");
   EXPECT_TRUE(AnyFrameShows(kPathY, kActiveColour, "c:\\"));
-  EXPECT_EQ(FindVariable("nosuch"), nullptr);
+  EXPECT_EQ(findVariable("nosuch"), nullptr);
   EXPECT_EQ(GetVariable("path"), std::string("c:\\games"));
 }
 

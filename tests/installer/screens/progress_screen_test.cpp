@@ -54,13 +54,13 @@ TEST_F(InstallTextTest, TheInstallTextTurnsItsPageOnceAPagesShareIsInstalled) {
   EXPECT_EQ(installTextPages.pageStart, 0) << "exactly a share does not turn";
   AdvanceInstallText(51 * 1024, totalKB);
   ASSERT_GT(installTextPages.pageStart, 0);
-  EXPECT_TRUE(StartsWithIgnoreCase(scriptLines.rows[installTextPages.pageStart].data(), "<NEXT>"));
+  EXPECT_TRUE(startsWithIgnoreCase(scriptLines.rows[installTextPages.pageStart].data(), "<NEXT>"));
   EXPECT_EQ(installTextPages.turnedAtBytes, 51u * 1024) << "the share counts from the turn";
   const int second = installTextPages.pageStart;
   // The last page stays once it is reached.
   AdvanceInstallText((51 + 60) * 1024, totalKB);
   EXPECT_EQ(installTextPages.pageStart, second);
-  EXPECT_TRUE(StartsWithIgnoreCase(scriptLines.rows[installTextPages.pageEnd].data(), "#endtext"));
+  EXPECT_TRUE(startsWithIgnoreCase(scriptLines.rows[installTextPages.pageEnd].data(), "#endtext"));
 }
 
 TEST_F(InstallTextTest, ARestartedRunBeginsAgainAtTheFirstPage) {

@@ -48,17 +48,17 @@ class ViewerTest : public ScreenFixture {
     Start(keys, input);
   }
   // The line shown on row i of the last frame.
-  std::string Row(int i) const { return Text(LastFrame(), RowY(i), kTextColour); }
+  std::string scriptRow(int i) const { return Text(LastFrame(), RowY(i), kTextColour); }
 };
 
 TEST_F(ViewerTest, ShortFileShowsWholeAndDoesNotScroll) {
   StartWithFile(NumberedLines(3),
                 "wait 2\npress Down\nwait 2\npress PgDn\nwait 2\npress Up\nwait 2\npress Esc\n");
   ViewTextFile("R:\\README.TXT");
-  EXPECT_EQ(Row(0), "L0001");
-  EXPECT_EQ(Row(1), "L0002");
-  EXPECT_EQ(Row(2), "L0003");
-  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(scriptRow(0), "L0001");
+  EXPECT_EQ(scriptRow(1), "L0002");
+  EXPECT_EQ(scriptRow(2), "L0003");
+  EXPECT_EQ(scriptRow(3), "");
 }
 
 struct ScrollCase {
@@ -90,8 +90,8 @@ TEST_F(ViewerTest, ScrollingStopsAtEitherEnd) {
     SetUp();
     StartWithFile(NumberedLines(30), c.input);
     ViewTextFile("R:\\README.TXT");
-    EXPECT_EQ(Row(0), c.firstRow);
-    EXPECT_EQ(Row(9), c.lastRow);
+    EXPECT_EQ(scriptRow(0), c.firstRow);
+    EXPECT_EQ(scriptRow(9), c.lastRow);
     EXPECT_EQ(Text(LastFrame(), RowY(10), kTextColour), "");
   }
 }
@@ -134,7 +134,7 @@ TEST_F(ViewerTest, WideLinesKeepAtLeastTwentyCharacters) {
     SCOPED_TRACE(::testing::Message() << c.lineCharacters << " characters in " << c.boxWidth);
     std::string line(static_cast<std::size_t>(c.lineCharacters), 'x');
     line += '\n';
-    EXPECT_EQ(ViewerLineCharacters(line.c_str(), c.boxWidth), c.shown);
+    EXPECT_EQ(viewerLineCharacters(line.c_str(), c.boxWidth), c.shown);
   }
 }
 
@@ -142,8 +142,8 @@ TEST_F(ViewerTest, WideLineIsCutAtTwentyCharactersInANarrowBox) {
   StartWithFile("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\r\nshort\r\n", "wait 3\npress Esc\n",
                 Keys(120));  // 100 pixels: 16 characters would fit
   ViewTextFile("R:\\README.TXT");
-  EXPECT_EQ(Row(0), "ABCDEFGHIJKLMNOPQRST");
-  EXPECT_EQ(Row(1), "short");
+  EXPECT_EQ(scriptRow(0), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(scriptRow(1), "short");
 }
 
 TEST_F(ViewerTest, RightMovesThePointerThroughTheThreeButtons) {
@@ -189,21 +189,21 @@ TEST_F(ViewerTest, ExitIsLeftByClickOrKeyboard) {
     StartWithFile(NumberedLines(30), input);
     ViewTextFile("R:\\README.TXT");
     // Back from the viewer: the text had not moved.
-    EXPECT_EQ(Row(0), "L0001");
+    EXPECT_EQ(scriptRow(0), "L0001");
   }
 }
 
 TEST_F(ViewerTest, EmptyFileShowsAnEmptyBox) {
   StartWithFile("", "wait 2\npress Down\nwait 2\npress Esc\n");
   ViewTextFile("R:\\README.TXT");
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(Row(i), "") << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(scriptRow(i), "") << i;
   EXPECT_EQ(Text(LastFrame(), 160, screen_test::kActiveColour), "LineDown");
 }
 
 TEST_F(ViewerTest, BoxLowerThanOneLineShowsNothing) {
   StartWithFile(NumberedLines(5), "wait 2\npress Esc\n", Keys(200, 29));
   ViewTextFile("R:\\README.TXT");
-  EXPECT_EQ(Row(0), "");
+  EXPECT_EQ(scriptRow(0), "");
 }
 
 TEST_F(ViewerTest, FileBeyondTheTableShowsItsFirstLines) {
@@ -211,8 +211,8 @@ TEST_F(ViewerTest, FileBeyondTheTableShowsItsFirstLines) {
                 "wait 2\ndown PgDn\nwait 2100\nup PgDn\nwait 2\npress Esc\n");
   ViewTextFile("R:\\README.TXT");
   EXPECT_EQ(viewerLines.count, kLineRows);
-  EXPECT_EQ(Row(0), "L1991");
-  EXPECT_EQ(Row(9), "L2000");
+  EXPECT_EQ(scriptRow(0), "L1991");
+  EXPECT_EQ(scriptRow(9), "L2000");
 }
 
 TEST_F(ViewerTest, MissingFileStopsTheProgram) {

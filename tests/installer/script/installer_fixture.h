@@ -30,8 +30,8 @@ class InstallerFixture {
     config.windowsDirectory.clear();
     pc::dos::init(config);
     if (!pc::hasBackend()) pc::installBackend(pc::makeHeadlessBackend(pc::HeadlessOptions{}));
-    ResetScriptForTest();
-    ResetValuesForTest();
+    resetScriptForTest();
+    resetValuesForTest();
   }
   ~InstallerFixture() {
     pc::dos::reset();

@@ -96,7 +96,7 @@ TEST_F(ScriptTest, SettingsAreFoundByTheirExactKeyIgnoringCase) {
       "Active   =11\n"
       "midy=100\n");
   EXPECT_STREQ(GetNameFromScript("midx     ="), " 160");
-  EXPECT_EQ(GetNumberFromScript("midx     ="), 160);
+  EXPECT_EQ(getNumberFromScript("midx     ="), 160);
   EXPECT_STREQ(GetNameFromScript("Active   ="), "in a dialog body, but first");
   EXPECT_EXIT(
       {
@@ -112,7 +112,7 @@ TEST_F(ScriptTest, ParseDecimalReadsLikeTheRunTimeLibrary) {
     int value;
   };
   const Case cases[] = {{"  42\n", 42}, {"-7x", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"015", 15}};
-  for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
 }
 
 TEST_F(ScriptTest, VariableReferencesAreSubstituted) {

@@ -22,6 +22,6 @@ struct CdSearch {
 
 // Nothing when the CD's directory holds an install.scr; otherwise the lines to print (each
 // ending in a line feed), starting with "install: ".
-std::optional<std::string> MissingCdMessage(const CdSearch& search);
+std::optional<std::string> missingCdMessage(const CdSearch& search);
 
 }  // namespace app

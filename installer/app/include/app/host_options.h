@@ -24,11 +24,11 @@ struct HostOptions {
 
 // `arguments` without the program's own name. An error for --cd without a directory, --cd
 // given twice, or --cd after the DOS command line has begun (where it would be silently lost).
-base::Expected<HostOptions> ParseHostOptions(const std::vector<std::string>& arguments);
+base::Expected<HostOptions> parseHostOptions(const std::vector<std::string>& arguments);
 
 // The directory that --cd names as an absolute path (relative ones from `currentDirectory`),
 // tidied; an error naming it when it is not an existing directory.
-base::Expected<std::string> ResolveCdDirectory(const std::string& given,
+base::Expected<std::string> resolveCdDirectory(const std::string& given,
                                                const std::string& currentDirectory);
 
 }  // namespace app

@@ -9,7 +9,7 @@ namespace app {
 
 // `noDisplay`: there is no display at all; otherwise the display refused the window for
 // `reason`. `display` and `waylandDisplay` are the variables' values, null when unset.
-std::string NoWindowMessage(bool noDisplay, const std::string& reason, const char* display,
+std::string noWindowMessage(bool noDisplay, const std::string& reason, const char* display,
                             const char* waylandDisplay);
 
 }  // namespace app

@@ -2,6 +2,6 @@
 
 // The installer's entry point, with the DOS command line: argv[0] is the program's own DOS path
 // (for example D:\INSTALL.EXE).
-int InstallerMain(int argc, char** argv);
+int installerMain(int argc, char** argv);
 void InitInstaller();
 void RunInstaller();

@@ -58,7 +58,7 @@ bool MatchMemberName(const char* namePattern, const char* memberName);
 // Loads the directory and adds up the expanded sizes of the members the pattern selects.
 uint32_t SumArchiveMembers(int32_t handle, const char* memberPattern);
 // The index of the first directory name in memory equal to `directoryPart` ignoring case, or -1.
-int32_t FindArchiveDirectory(const char* directoryPart);
+int32_t findArchiveDirectory(const char* directoryPart);
 
 // Forgets all archive state (tests).
 void archiveResetForTest();

@@ -35,6 +35,6 @@ int CheckFreeSpace(const char* typeVariable, const char* pathVariable);
 
 // The path of an install type's file list: the data directory followed directly by the type's
 // list-file name. Empty when the type variable's value names no install type.
-void InstallTypeListPath(const char* typeVariable, base::FixedText<159>& out);
+void installTypeListPath(const char* typeVariable, base::FixedText<159>& out);
 
-void ResetFileListForTest();
+void resetFileListForTest();

@@ -12,6 +12,6 @@ int GuardOn();
 int GuardOff();
 
 // 1 while the lock is known to be on in this program run.
-int GuardIsOn();
+int guardIsOn();
 
-void ResetGuardLockForTest();
+void resetGuardLockForTest();

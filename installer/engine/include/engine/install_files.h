@@ -41,6 +41,6 @@ void ExtractArchiveLine(const char* line, const char* destination);
 // One archive entry of the archive in memory, expanded chunk by chunk into targetDirectory.
 void ExtractMember(int entryIndex, int32_t archiveHandle, const char* targetDirectory);
 // Makes the archive code's stops go through ShutDown, like every other stop of the installer.
-void UseInstallerArchiveStops();
+void useInstallerArchiveStops();
 
-void ResetInstallFilesForTest();
+void resetInstallFilesForTest();

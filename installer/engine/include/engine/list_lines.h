@@ -36,8 +36,8 @@ class TextLineReader {
 };
 
 // A line as read, without its last character (the line end).
-std::string_view LineBody(const char* line);
+std::string_view lineBody(const char* line);
 
 // The text up to the first space of `rest` (all of it when there is none); `rest` moves past
 // the token and the spaces after it.
-std::string_view TakeToken(std::string_view& rest);
+std::string_view takeToken(std::string_view& rest);

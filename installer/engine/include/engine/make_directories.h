@@ -12,4 +12,4 @@ extern int probePending;
 // probe worked), 0 otherwise. The current drive and directory are those from before.
 int MakeDirectories(const char* path);
 
-void ResetDirectoriesForTest();
+void resetDirectoriesForTest();

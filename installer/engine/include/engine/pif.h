@@ -19,10 +19,10 @@ inline constexpr std::size_t kPifIconOffset = 0x273;
 inline constexpr std::size_t kPifIconField = 80;
 
 // The template with all three fields empty.
-const PifImage& PifTemplate();
+const PifImage& pifTemplate();
 
-// The image in memory that WritePif writes; FillPif fills it for an install directory.
+// The image in memory that WritePif writes; fillPif fills it for an install directory.
 extern PifImage pifImage;
 // False, leaving the image as it was, when a path does not fit its field with its terminating
 // zero (program file 62 characters, start-up directory 63, icon file 79).
-bool FillPif(std::string_view installDirectory);
+bool fillPif(std::string_view installDirectory);

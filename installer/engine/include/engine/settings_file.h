@@ -36,7 +36,7 @@ extern base::FixedText<127> settingsFileName;
 
 // One line of a settings file as read (its last character is the line end): false when it is
 // not a variable line; otherwise the name and the value.
-bool ParseSettingsLine(const char* line, char separator, std::string_view& name,
+bool parseSettingsLine(const char* line, char separator, std::string_view& name,
                        std::string_view& value);
 
-void ResetSettingsForTest();
+void resetSettingsForTest();

@@ -14,4 +14,4 @@ void WritePif(const char* path);
 // The name of the current Windows 95 user in the bytes of "system.dat": the bytes after the
 // value name "Current User", as many as the low byte of the record's data length (the byte two
 // places before the name) gives, at most 159. Empty when the value is not there.
-std::string_view FindCurrentUser(std::string_view registry);
+std::string_view findCurrentUser(std::string_view registry);

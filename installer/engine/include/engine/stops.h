@@ -4,6 +4,6 @@
 // text screen, and ends the program with exit code 255.
 
 // A write that failed or went out short: the destination disk is full.
-[[noreturn]] void StopDiskFull();
+[[noreturn]] void stopDiskFull();
 // A source file that cannot be opened or read whole.
-[[noreturn]] void StopUnreadable(const char* path);
+[[noreturn]] void stopUnreadable(const char* path);

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 // True when `destinationPath` exists with exactly that time word, date word and size.
-bool IsUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
+bool isUnchanged(const char* destinationPath, uint32_t sourceTime, uint32_t sourceDate,
                  uint32_t sourceSize);
 
 // Counts the unchanged file as installed and shows the scanning frame (total bar, "SCANNING FOR
 // UPDATED FILES", the percentage); closes the source. The destination is not touched.
-void SkipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize);
+void skipUnchangedFile(int32_t sourceHandle, uint32_t sourceSize);

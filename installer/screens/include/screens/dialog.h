@@ -41,16 +41,16 @@ struct DialogBlock {
 };
 
 // "#B" starts a button line and "#C" a coloured line, in either case; anything else is plain.
-DialogLineKind ClassifyDialogLine(const char* row);
+DialogLineKind classifyDialogLine(const char* row);
 // "#B LABEL CODE": the label up to the next blank (cut to 9 characters; to the line end when no
 // blank follows, with code 0), the code one digit after that blank (a non-digit gives 0).
-DialogButton ParseButtonLine(const char* row);
+DialogButton parseButtonLine(const char* row);
 // "#C NNN TEXT": the palette index in three characters, the text from the eighth character to
 // the line end (empty on a shorter line).
-ColouredLine ParseColouredLine(const char* row);
+ColouredLine parseColouredLine(const char* row);
 // The first row equal to `header` (ignoring case), its top y and its content up to
 // "#enddialog", or up to the end of the script when that line is missing.
-DialogBlock FindDialogBlock(const char* header);
+DialogBlock findDialogBlock(const char* header);
 // The block's button lines in order; lines past the tenth are left out. Returns the count.
-int CollectDialogButtons(const DialogBlock& block,
+int collectDialogButtons(const DialogBlock& block,
                          std::array<DialogButton, kMaxDialogButtons>& out);

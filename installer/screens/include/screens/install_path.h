@@ -53,7 +53,7 @@ struct EntryCursor {
 // is false once the text has reached the field's width; then nothing is added. Only the
 // characters "a-z 0-9 \ ~ ( ) . _ -" are added; a backslash not right after another, a dot
 // only while the name after the last backslash has none.
-void EntryKey(char* text, int capacity, EntryCursor& cursor, int32_t key, bool room);
+void entryKey(char* text, int capacity, EntryCursor& cursor, int32_t key, bool room);
 // What Enter makes of the entry: trailing backslashes removed down to three characters, then
 // runs of dots and runs of backslashes collapsed to one.
-void TidyEntryText(char* text);
+void tidyEntryText(char* text);

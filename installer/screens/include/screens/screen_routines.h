@@ -28,4 +28,4 @@ bool LabelUnderPointer(int32_t x, int32_t y, const char* text);
 void MovePointerTo(int32_t x, int32_t y);
 
 // True while the key of that scan code is held.
-bool KeyHeld(int scanCode);
+bool keyHeld(int scanCode);

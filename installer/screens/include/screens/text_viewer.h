@@ -13,4 +13,4 @@ inline constexpr int32_t kMinViewerCut = 20;
 // How many characters of `line` (a stored line, line end included) the viewer shows in a box
 // `boxWidth` pixels wide with the current font: all of them when the whole line is narrower
 // than the box, otherwise the longest prefix narrower than the box, at least kMinViewerCut.
-int32_t ViewerLineCharacters(const char* line, int32_t boxWidth);
+int32_t viewerLineCharacters(const char* line, int32_t boxWidth);

@@ -66,7 +66,7 @@ void CountPageBreaks();
 // The value of an installer setting: the rest of the first line that begins with `key`.
 const char* GetNameFromScript(const char* key);
 // Numeric settings, converted as decimal integers.
-int GetNumberFromScript(const char* key);
+int getNumberFromScript(const char* key);
 
 // The item count of a menu; `firstItem` receives the row of its first item and `topic`
 // (kTopicChars + 1 bytes, cleared by the caller) the name of the topic drawn with it.
@@ -81,15 +81,15 @@ void PrintDosText();
 const char* GetVariable(const char* name);
 void SetVariable(const char* name, const char* value);
 // The first variable of that name, or null.
-Variable* FindVariable(const char* name);
+Variable* findVariable(const char* name);
 const InstallType* FindInstallType(const char* name);
 
 // Forgets the script and its tables (tests).
-void ResetScriptForTest();
+void resetScriptForTest();
 
 // Text helpers that follow the script's rules: letters compared ignoring case.
-bool StartsWithIgnoreCase(const char* text, const char* prefix);
-bool EqualsIgnoreCase(const char* a, const char* b);
+bool startsWithIgnoreCase(const char* text, const char* prefix);
+bool equalsIgnoreCase(const char* a, const char* b);
 // Decimal conversion in the usual way: leading blanks, an optional sign, digits up to the first
 // non-digit, 0 when there are none.
-int ParseDecimal(const char* text);
+int parseDecimal(const char* text);

@@ -11,7 +11,7 @@
 void ShutDown();
 
 // ShutDown, then the message on the text console, then the end of the program.
-[[noreturn]] void StopInstaller(int exitCode, const char* format, ...)
+[[noreturn]] void stopInstaller(int exitCode, const char* format, ...)
     __attribute__((format(__printf__, 2, 3)));
 
 // Memory that the program cannot do without: when it is short the program stops.
@@ -26,4 +26,4 @@ uint8_t* LoadImageFile(const char* name, uint8_t* destination);
 int ChangeDirectory(const char* path);
 
 // The current directory with its drive, as the run-time library gives it ("D:\", "C:\GAME").
-void GetCurrentDirectory(char* out, int capacity);
+void getCurrentDirectory(char* out, int capacity);

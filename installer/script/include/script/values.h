@@ -34,4 +34,4 @@ extern int mousePresent;
 extern base::FixedText<79> scriptKeyPhrase;
 
 // Back to the values of a program that has not started (tests).
-void ResetValuesForTest();
+void resetValuesForTest();

@@ -118,8 +118,8 @@ void ScreenFixture::SetUp() {
 
 void ScreenFixture::TearDown() {
   screenlibResetForTest();
-  ResetScriptForTest();
-  ResetValuesForTest();
+  resetScriptForTest();
+  resetValuesForTest();
   pc::dos::reset();
   std::error_code ec;
   fs::remove_all(root_, ec);
@@ -183,8 +183,8 @@ void ScreenFixture::Start(const std::string& script, const std::string& input) {
   pc::installBackend(std::move(backend));
 
   screenlibResetForTest();
-  ResetScriptForTest();
-  ResetValuesForTest();
+  resetScriptForTest();
+  resetValuesForTest();
   LoadScript("R:\\SCRIPT.TXT", scriptLines, 0);
   ParseVariables();
   ParseInstallTypes();
