@@ -36,8 +36,6 @@ class ArchiveWriter {
   // Writes the tables and the offsets. Nothing may be added afterwards.
   base::Status finish();
 
-  uint32_t memberCount() const { return static_cast<uint32_t>(entries_.size()); }
-
  private:
   base::Status fail(const std::string& what);
   bool put(const void* data, std::size_t size);

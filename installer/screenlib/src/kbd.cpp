@@ -104,10 +104,6 @@ void kbdRemove() {
   k.installed = false;
 }
 
-bool kbdInstalled() {
-  return k.installed;
-}
-
 int32_t kbdGetKey() {
   if (!k.installed) {
     auto& pcb = pc::backend();

@@ -21,7 +21,6 @@ class TextLineReader {
   // False when the file cannot be opened for reading.
   bool open(const char* path);
   void close();
-  bool isOpen() const { return handle_ > 0; }
   // The next line with its line end, NUL-terminated in `line` (kListLineBytes bytes), tabs
   // turned into spaces. False at the end of the file.
   bool next(char* line);

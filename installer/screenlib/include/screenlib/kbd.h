@@ -41,7 +41,6 @@ extern KbdModifiers kbdModifiers;
 void kbdInstall();
 // Gives the keyboard back to the BIOS if the handler is installed.
 void kbdRemove();
-bool kbdInstalled();
 // (scan code << 8) | character, or 0 when no key was pressed since the last call. Without the
 // handler the BIOS key buffer answers.
 int32_t kbdGetKey();
