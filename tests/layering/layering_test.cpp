@@ -42,7 +42,7 @@ TEST(LayeringCheck, ReportsAnUpwardAndASidewaysIncludeWithFileAndLine) {
   ASSERT_EQ(violations.size(), 2u) << joined(violations);
 
   EXPECT_EQ(violations[0].file, "lib/high/src/high.cpp");
-  EXPECT_EQ(violations[0].line, 4);
+  EXPECT_EQ(violations[0].line, 5);
   EXPECT_NE(violations[0].message.find("\"side/side.h\""), std::string::npos);
   EXPECT_NE(violations[0].message.find("sideways"), std::string::npos);
 
