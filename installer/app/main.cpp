@@ -165,6 +165,6 @@ int main(int argc, char** argv) {
   dosArgs.push_back(self.data());
   for (std::string& argument : options->dosArguments) dosArgs.push_back(argument.data());
   dosArgs.push_back(nullptr);
-  const int code = InstallerMain(static_cast<int>(dosArgs.size()) - 1, dosArgs.data());
+  const int code = installerMain(static_cast<int>(dosArgs.size()) - 1, dosArgs.data());
   pc::terminate(code);
 }
