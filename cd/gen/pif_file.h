@@ -13,8 +13,6 @@
 
 namespace cdgen {
 
-inline constexpr std::size_t kPifBytes = 967;
-
 struct PifFields {
   std::string program;         // DOS path, at most 62 characters
   std::string startDirectory;  // DOS path, at most 63 characters

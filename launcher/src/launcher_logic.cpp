@@ -8,6 +8,8 @@
 #include "launcher/pif.h"
 #include "launcher/platform.h"
 #include "launcher/uninstall.h"
+#include "machine/location_file_format.h"
+#include "machine/pif_format.h"
 
 namespace launcher {
 
@@ -78,7 +80,7 @@ bool LauncherLogic::OnInitDialog() {
 
 PathText LauncherLogic::LocationFilePath() const {
   PathText path;
-  path.format("%s\\%s", windowsDirectory_.c_str(), kLocationFileName);
+  path.format("%s\\%s", windowsDirectory_.c_str(), machine::location_file::kName.data());
   return path;
 }
 
@@ -264,7 +266,7 @@ void LauncherLogic::StartAndWait(std::string_view name, bool installing) {
 
 void LauncherLogic::StartPif(const std::string& dosPath, const std::string& hostPath,
                              bool installing) {
-  auto bytes = platform_.readFileStart(hostPath, kPifFileBytes);
+  auto bytes = platform_.readFileStart(hostPath, machine::pif::kFileBytes);
   if (!bytes) {
     ReportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
     return;

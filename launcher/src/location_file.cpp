@@ -1,17 +1,12 @@
 #include "launcher/location_file.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string_view>
 
 namespace launcher {
 
 PathText ParseLocationFile(const std::vector<uint8_t>& bytes) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()),
-                        std::min(bytes.size(), kPathCapacity));
-  text = text.substr(0, text.find('\r'));
-  // The text ends at a zero byte as the buffer it was read into would.
-  text = text.substr(0, text.find('\0'));
+  const std::string_view text = machine::location_file::directoryText(bytes);
   // An empty file has no bytes to point at; FixedText is not to be handed a null pointer.
   PathText out;
   if (!text.empty()) out.assign(text);

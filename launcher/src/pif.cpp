@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "machine/pif_format.h"
+
 namespace launcher {
 
 namespace {
 
-// A zero-terminated field; a field filled to its end has no terminator and ends there.
 // Trailing blanks are what some editors pad fields with, never part of a DOS path.
-std::string Field(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t size) {
-  const char* begin = reinterpret_cast<const char*>(bytes.data()) + offset;
-  std::string_view text(begin, size);
-  text = text.substr(0, text.find('\0'));
+std::string Field(const std::vector<uint8_t>& bytes, const machine::pif::Field& field) {
+  std::string_view text = machine::pif::fieldText(bytes, field);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return std::string(text);
 }
@@ -19,15 +18,15 @@ std::string Field(const std::vector<uint8_t>& bytes, std::size_t offset, std::si
 }  // namespace
 
 base::Expected<PifProgram> ReadPif(const std::vector<uint8_t>& bytes, std::string_view name) {
-  if (bytes.size() < kPifBasicSectionBytes) {
+  if (bytes.size() < machine::pif::kBasicSectionBytes) {
     return base::Error{std::string(name) + " is not a program-information file: it has " +
                        std::to_string(bytes.size()) + " bytes, fewer than the " +
-                       std::to_string(kPifBasicSectionBytes) + " of its basic section."};
+                       std::to_string(machine::pif::kBasicSectionBytes) + " of its basic section."};
   }
   PifProgram pif;
-  pif.program = Field(bytes, kPifProgramOffset, kPifProgramBytes);
-  pif.startupDirectory = Field(bytes, kPifDirectoryOffset, kPifDirectoryBytes);
-  pif.parameters = Field(bytes, kPifParametersOffset, kPifParametersBytes);
+  pif.program = Field(bytes, machine::pif::kProgram);
+  pif.startupDirectory = Field(bytes, machine::pif::kStartDirectory);
+  pif.parameters = Field(bytes, machine::pif::kParameters);
   const auto lead = pif.program.find_first_not_of(" \t");
   pif.program.erase(0, std::min(lead, pif.program.size()));
   if (pif.program.empty()) {

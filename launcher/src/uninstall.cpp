@@ -5,12 +5,11 @@
 
 #include "launcher/dos_current.h"
 #include "launcher/platform.h"
+#include "machine/settings_file_format.h"
 
 namespace launcher {
 
 namespace {
-
-constexpr std::string_view kSettingsFileStart = "\r\n[tarnix]\r\n";
 
 std::string Child(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
@@ -74,7 +73,8 @@ bool HasInstallerMarks(LauncherPlatform& platform, const std::string& directory)
   }
   for (const FileEntry& entry : *entries) {
     if (entry.type != EntryType::kFile) continue;
-    auto start = platform.readFileStart(Child(directory, entry.name), kSettingsFileStart.size());
+    auto start =
+        platform.readFileStart(Child(directory, entry.name), machine::settings_file::kStart.size());
     if (start && LooksLikeSettingsFile(std::string_view(
                      reinterpret_cast<const char*>(start->data()), start->size()))) {
       return true;
@@ -97,7 +97,8 @@ void DeleteTree(LauncherPlatform& platform, const std::string& directory) {
 }
 
 bool LooksLikeSettingsFile(std::string_view firstBytes) {
-  return SameName(firstBytes.substr(0, kSettingsFileStart.size()), kSettingsFileStart);
+  return SameName(firstBytes.substr(0, machine::settings_file::kStart.size()),
+                  machine::settings_file::kStart);
 }
 
 bool ResolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "launcher/pif.h"
+#include "machine/pif_format.h"
 
 namespace launcher::testing {
 
@@ -298,7 +299,7 @@ Answer FakePlatform::messageBox(std::string_view text, std::string_view caption,
 
 std::vector<uint8_t> MakePif(std::string_view program, std::string_view directory,
                              std::string_view parameters) {
-  std::vector<uint8_t> pif(kPifFileBytes, 0);
+  std::vector<uint8_t> pif(machine::pif::kFileBytes, 0);
   pif[1] = 0x78;
   std::memcpy(&pif[2], "Tarnix                        ", 30);
   pif[0x20] = 640 & 0xFF;
@@ -306,9 +307,9 @@ std::vector<uint8_t> MakePif(std::string_view program, std::string_view director
   const auto put = [&](std::size_t offset, std::size_t size, std::string_view text) {
     std::memcpy(&pif[offset], text.data(), std::min(text.size(), size));
   };
-  put(kPifProgramOffset, kPifProgramBytes, program);
-  put(kPifDirectoryOffset, kPifDirectoryBytes, directory);
-  put(kPifParametersOffset, kPifParametersBytes, parameters);
+  put(machine::pif::kProgram.offset, machine::pif::kProgram.bytes, program);
+  put(machine::pif::kStartDirectory.offset, machine::pif::kStartDirectory.bytes, directory);
+  put(machine::pif::kParameters.offset, machine::pif::kParameters.bytes, parameters);
   pif[0x63] = 0x10;
   put(0x171, 16, "MICROSOFT PIFEX");
   return pif;

@@ -5,6 +5,7 @@
 #include "fake_platform.h"
 #include "launcher/ids.h"
 #include "launcher/pif.h"
+#include "machine/pif_format.h"
 
 namespace launcher {
 namespace {
@@ -209,9 +210,9 @@ TEST_F(LauncherLogicTest, StartingAPif) {
     const char* expectedMessagePart;         // null: no message
   };
   std::vector<uint8_t> shortPif = MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX");
-  shortPif.resize(kPifBasicSectionBytes - 1);
+  shortPif.resize(machine::pif::kBasicSectionBytes - 1);
   std::vector<uint8_t> basicOnly = MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX");
-  basicOnly.resize(kPifBasicSectionBytes);
+  basicOnly.resize(machine::pif::kBasicSectionBytes);
   const Case cases[] = {
       {"parameters become arguments",
        MakePif("C:\\TARNIX\\tarnix.exe", "C:\\TARNIX", " -level  3\tfast "),

@@ -7,6 +7,7 @@
 #include "launcher/dos_current.h"
 #include "launcher/location_file.h"
 #include "launcher/pif.h"
+#include "machine/pif_format.h"
 
 namespace launcher {
 namespace {
@@ -99,14 +100,17 @@ TEST(Pif, ReadsTheThreeFieldsOfTheBasicSection) {
 TEST(Pif, FieldsFilledToTheirEndStopThere) {
   // No terminator in any field: each ends at its own size, never in the next field.
   std::vector<uint8_t> bytes = testing::MakePif("", "");
-  for (std::size_t i = 0; i < kPifProgramBytes; ++i) bytes[kPifProgramOffset + i] = 'P';
-  for (std::size_t i = 0; i < kPifDirectoryBytes; ++i) bytes[kPifDirectoryOffset + i] = 'D';
-  for (std::size_t i = 0; i < kPifParametersBytes; ++i) bytes[kPifParametersOffset + i] = 'A';
+  for (std::size_t i = 0; i < machine::pif::kProgram.bytes; ++i)
+    bytes[machine::pif::kProgram.offset + i] = 'P';
+  for (std::size_t i = 0; i < machine::pif::kStartDirectory.bytes; ++i)
+    bytes[machine::pif::kStartDirectory.offset + i] = 'D';
+  for (std::size_t i = 0; i < machine::pif::kParameters.bytes; ++i)
+    bytes[machine::pif::kParameters.offset + i] = 'A';
   const auto pif = ReadPif(bytes, "X.PIF");
   ASSERT_TRUE(pif.ok());
-  EXPECT_EQ(pif->program, std::string(kPifProgramBytes, 'P'));
-  EXPECT_EQ(pif->startupDirectory, std::string(kPifDirectoryBytes, 'D'));
-  EXPECT_EQ(pif->parameters, std::string(kPifParametersBytes, 'A'));
+  EXPECT_EQ(pif->program, std::string(machine::pif::kProgram.bytes, 'P'));
+  EXPECT_EQ(pif->startupDirectory, std::string(machine::pif::kStartDirectory.bytes, 'D'));
+  EXPECT_EQ(pif->parameters, std::string(machine::pif::kParameters.bytes, 'A'));
 }
 
 TEST(Pif, RefusesWhatIsNoPif) {
@@ -117,10 +121,10 @@ TEST(Pif, RefusesWhatIsNoPif) {
   };
   const Case cases[] = {
       {0, "A.EXE", "0 bytes, fewer than the 369"},
-      {kPifBasicSectionBytes - 1, "A.EXE", "368 bytes"},
-      {kPifBasicSectionBytes, "A.EXE", nullptr},
-      {kPifFileBytes, "   ", "names no program"},
-      {kPifFileBytes + 100, "A.EXE", nullptr},
+      {machine::pif::kBasicSectionBytes - 1, "A.EXE", "368 bytes"},
+      {machine::pif::kBasicSectionBytes, "A.EXE", nullptr},
+      {machine::pif::kFileBytes, "   ", "names no program"},
+      {machine::pif::kFileBytes + 100, "A.EXE", nullptr},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = testing::MakePif(c.program, "C:\\");

@@ -7,6 +7,7 @@
 
 #include "engine/destination_path.h"
 #include "engine/pif.h"
+#include "machine/location_file_format.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
 
@@ -96,7 +97,7 @@ void WriteShortcuts(const char* installDirectory) {
   if (pifFilled) writeUserDesktopPif(windows);
   if (pifFilled) WritePif((windows + "\\DESKTOP\\TARNIX.PIF").c_str());
 
-  const std::string location = windows + "\\tarnix.dat";
+  const std::string location = windows + "\\" + std::string(machine::location_file::kCreatedName);
   writeWhole(location.c_str(), installDirectory,
              static_cast<uint32_t>(std::strlen(installDirectory)));
 

@@ -28,7 +28,6 @@ inline constexpr int kIdAboutDialog = 100;
 inline constexpr const char* kAboutMenuText = "&About Quellan...";
 inline constexpr const char* kDialogTitle = "Tarnix Autorun";
 
-inline constexpr const char* kLocationFileName = "TARNIX.DAT";
 inline constexpr const char* kGamePif = "TARNIX.PIF";
 inline constexpr const char* kSetupPif = "SETUP.PIF";
 inline constexpr const char* kInstallPif = "INSTALL.PIF";

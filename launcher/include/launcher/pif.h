@@ -1,9 +1,9 @@
 #pragma once
 
-// Reading a program-information file (PIF) as the installer writes them: the basic section
-// names the program, its start-up directory and its parameters. The sections that follow it
-// (Windows 386, VMM) describe how Windows would run the program and do not change what is
-// started, so only the basic section is read.
+// Reading a program-information file (PIF, laid out in machine/pif_format.h) as the installer
+// writes them: the basic section names the program, its start-up directory and its parameters.
+// The sections that follow it (Windows 386, VMM) describe how Windows would run the program and
+// do not change what is started, so only the basic section is read.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +14,6 @@
 #include "base/expected.h"
 
 namespace launcher {
-
-inline constexpr std::size_t kPifFileBytes = 967;
-// The basic section ends where the first section header begins.
-inline constexpr std::size_t kPifBasicSectionBytes = 0x171;
-
-inline constexpr std::size_t kPifProgramOffset = 0x24;
-inline constexpr std::size_t kPifProgramBytes = 63;
-inline constexpr std::size_t kPifDirectoryOffset = 0x65;
-inline constexpr std::size_t kPifDirectoryBytes = 64;
-inline constexpr std::size_t kPifParametersOffset = 0xA5;
-inline constexpr std::size_t kPifParametersBytes = 64;
 
 struct PifProgram {
   std::string program;           // DOS path, as the PIF holds it

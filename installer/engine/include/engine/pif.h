@@ -4,19 +4,20 @@
 // Windows 95: a fixed 967-byte image with three fields filled in (program file, start-up
 // directory, icon file).
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::size_t kPifBytes = 967;
-using PifImage = std::array<uint8_t, kPifBytes>;
+#include "machine/pif_format.h"
 
-inline constexpr std::size_t kPifProgramOffset = 0x024;
-inline constexpr std::size_t kPifProgramField = 63;
-inline constexpr std::size_t kPifStartDirectoryOffset = 0x065;
-inline constexpr std::size_t kPifStartDirectoryField = 64;
-inline constexpr std::size_t kPifIconOffset = 0x273;
-inline constexpr std::size_t kPifIconField = 80;
+inline constexpr std::size_t kPifBytes = machine::pif::kFileBytes;
+using PifImage = machine::pif::Image;
+
+inline constexpr std::size_t kPifProgramOffset = machine::pif::kProgram.offset;
+inline constexpr std::size_t kPifProgramField = machine::pif::kProgram.bytes;
+inline constexpr std::size_t kPifStartDirectoryOffset = machine::pif::kStartDirectory.offset;
+inline constexpr std::size_t kPifStartDirectoryField = machine::pif::kStartDirectory.bytes;
+inline constexpr std::size_t kPifIconOffset = machine::pif::kIcon.offset;
+inline constexpr std::size_t kPifIconField = machine::pif::kIcon.bytes;
 
 // The template with all three fields empty.
 const PifImage& pifTemplate();
