@@ -1,0 +1,230 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "dos_state.h"
+
+namespace pc::dos {
+
+using namespace detail;
+
+namespace {
+
+OpenFile* handleEntry(int handle) {
+  if (handle < kFirstHandle || handle >= kHandleLimit) return nullptr;
+  OpenFile& f = dosState.handles[handle];
+  return f.fd < 0 ? nullptr : &f;
+}
+
+int allocateHandle(int fd, int drive, bool canWrite, int* error) {
+  for (int h = kFirstHandle; h < kHandleLimit; ++h) {
+    if (dosState.handles[h].fd < 0) {
+      dosState.handles[h] = OpenFile{fd, drive, canWrite, std::nullopt};
+      return h;
+    }
+  }
+  ::close(fd);
+  setError(error, kErrTooManyOpenFiles);
+  return -1;
+}
+
+// Writes `count` bytes (at most INT32_MAX); the count written, or -1 when nothing could be.
+int32_t writeAll(int fd, const void* buffer, uint64_t count, int* error) {
+  std::size_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return failCount(error, errorFromErrno(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+int open(std::string_view path, OpenMode mode, int* error) {
+  const Target t = locate(path);
+  if (t.error != 0) return failCount(error, t.error);
+  if (t.found.lookup == Lookup::kMissing) return failCount(error, kErrFileNotFound);
+  if (t.found.lookup == Lookup::kParentMissing) return failCount(error, kErrPathNotFound);
+  if (t.found.isDirectory) return failCount(error, kErrAccessDenied);
+  const int drive = t.found.dosPath.drive;
+  const bool wantsWrite = mode != OpenMode::kRead;
+  // On a read-only drive the handle is opened for reading; its writes are refused later, as
+  // a write-protected disk refuses them.
+  const bool canWrite = wantsWrite && !driveOf(drive)->readOnly;
+  // The mode bits decide, as for attributes, so that a run as root sees the same files as others.
+  struct stat st;
+  if (::stat(t.found.hostPath.c_str(), &st) == 0) {
+    if ((st.st_mode & 0444) == 0 || (canWrite && hostReadOnly(st))) {
+      return failCount(error, kErrAccessDenied);
+    }
+  }
+  int flags = O_CLOEXEC;
+  if (!canWrite) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= mode == OpenMode::kWrite ? O_WRONLY : O_RDWR;
+  }
+  const int fd = ::open(t.found.hostPath.c_str(), flags);
+  if (fd < 0) return failCount(error, errorFromErrno(errno));
+  return allocateHandle(fd, drive, canWrite || wantsWrite, error);
+}
+
+int create(std::string_view path, uint8_t attributes, int* error) {
+  const Target t = locate(path);
+  if (t.error != 0) return failCount(error, t.error);
+  if (t.found.lookup == Lookup::kParentMissing) return failCount(error, kErrPathNotFound);
+  if (t.found.dosPath.isRoot()) return failCount(error, kErrAccessDenied);
+  uint64_t before = 0;
+  if (t.found.lookup == Lookup::kFound) {
+    if (t.found.isDirectory) return failCount(error, kErrAccessDenied);
+    struct stat st;
+    if (::stat(t.found.hostPath.c_str(), &st) == 0) {
+      if (hostReadOnly(st)) return failCount(error, kErrAccessDenied);
+      before = static_cast<uint64_t>(st.st_size);
+    }
+  }
+  const int drive = t.found.dosPath.drive;
+  if (!writable(drive, error)) return -1;
+  // A name DOS does not see can still be taken on the host (a link leading out of the drive):
+  // a new file never goes through it.
+  const int exclusive = t.found.lookup == Lookup::kMissing ? O_EXCL | O_NOFOLLOW : 0;
+  const int fd =
+      ::open(t.found.hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | exclusive, 0666);
+  if (fd < 0) return failCount(error, errorFromErrno(errno));
+  if (t.found.lookup == Lookup::kMissing) addedEntryOf(t.found.hostPath);
+  accountResize(drive, before, 0);
+  if (attributes & kAttrReadOnly) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~0222);
+  }
+  return allocateHandle(fd, drive, true, error);
+}
+
+bool close(int handle) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return false;
+  // A stamped time outlives the writes after it, as DOS writes it into the entry at close.
+  if (f->stampedTime && f->writtenSinceStamp) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {f->stampedHostTime, 0}};
+    ::futimens(f->fd, times);
+  }
+  const bool ok = ::close(f->fd) == 0;
+  *f = OpenFile{};
+  return ok;
+}
+
+int32_t read(int handle, void* buffer, uint32_t count, int* error) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return failCount(error, kErrInvalidHandle);
+  ++dosState.diskWork;
+  const std::size_t wanted = std::min<uint32_t>(count, INT32_MAX);
+  std::size_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < wanted) {
+    const ssize_t n = ::read(f->fd, bytes + done, wanted - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return failCount(error, errorFromErrno(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return failCount(error, kErrInvalidHandle);
+  if (!f->canWrite) return failCount(error, kErrAccessDenied);
+  if (!writable(f->drive, error)) return -1;
+  ++dosState.diskWork;
+  // Only a write moves the file's time after it was stamped; a copy stamps last, and then the
+  // close has nothing to set again.
+  f->writtenSinceStamp = true;
+  // Only a drive with a size limit needs to know where the file ends and the write begins;
+  // asking for every block of a copy would cost it two more calls each.
+  if (count > 0 && !hasLimit(f->drive)) {
+    return writeAll(f->fd, buffer, std::min<uint32_t>(count, INT32_MAX), error);
+  }
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return failCount(error, errorFromErrno(errno));
+  const uint64_t before = static_cast<uint64_t>(st.st_size);
+  const off_t position = ::lseek(f->fd, 0, SEEK_CUR);
+  if (position < 0) return failCount(error, errorFromErrno(errno));
+  const uint64_t pos = static_cast<uint64_t>(position);
+  // A write of no bytes sets the file's end at the current position.
+  if (count == 0) {
+    if (::ftruncate(f->fd, position) != 0) return failCount(error, errorFromErrno(errno));
+    accountResize(f->drive, before, pos);
+    return 0;
+  }
+  uint64_t allowed = std::min<uint32_t>(count, INT32_MAX);
+  if (hasLimit(f->drive)) {
+    const Space space = spaceOf(f->drive);
+    const uint64_t end = pos + allowed;
+    if (end > before) {
+      // The file may grow into the clusters it already has and the whole clusters still free.
+      const uint64_t maxEnd =
+          roundUp(before, space.cluster) + space.free / space.cluster * space.cluster;
+      if (end > maxEnd) allowed = maxEnd > pos ? maxEnd - pos : 0;
+    }
+    if (allowed == 0) return failCount(error, kErrDiskFull);
+  }
+  const int32_t done = writeAll(f->fd, buffer, allowed, error);
+  if (done < 0) return done;
+  accountResize(f->drive, before, std::max<uint64_t>(before, pos + static_cast<uint64_t>(done)));
+  return done;
+}
+
+int64_t seek(int handle, int64_t offset, SeekFrom from) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return -1;
+  const int whence = from == SeekFrom::kStart     ? SEEK_SET
+                     : from == SeekFrom::kCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+  const off_t at = ::lseek(f->fd, static_cast<off_t>(offset), whence);
+  return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
+bool getFileTime(int handle, uint16_t& time, uint16_t& date) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return false;
+  if (f->stampedTime) {
+    time = f->stampedTime->time;
+    date = f->stampedTime->date;
+    return true;
+  }
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return false;
+  const machine::DosDateTime words = machine::dosDateTimeFromHost(st.st_mtime);
+  time = words.time;
+  date = words.date;
+  return true;
+}
+
+bool setFileTime(int handle, uint16_t time, uint16_t date) {
+  OpenFile* f = handleEntry(handle);
+  if (f == nullptr) return false;
+  if (!writable(f->drive, nullptr)) return false;
+  const machine::DosDateTime words{time, date};
+  const auto host = machine::hostTimeFromDos(words);
+  if (!host) return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, {*host, 0}};
+  if (::futimens(f->fd, times) != 0) return false;
+  f->stampedTime = words;
+  f->stampedHostTime = *host;
+  f->writtenSinceStamp = false;
+  return true;
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,109 @@
+#pragma once
+
+// What the files of the virtual DOS share: its state and the steps that every group of calls
+// takes (locating a path, asking the critical-error handler, refusing writes to a read-only
+// drive, attributes, keeping listings and drive usage in step). Private to tarnix_pc.
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/config.h"
+#include "machine/dos_path.h"
+#include "machine/dos_time.h"
+#include "pc/dos.h"
+
+namespace pc::dos::detail {
+
+using machine::Lookup;
+using machine::Resolution;
+
+// Handles 0 to 4 are the standard devices of a DOS program; the tables of the installer index
+// up to 99 slots by handle, so handles stay below that.
+constexpr int kFirstHandle = 5;
+constexpr int kHandleLimit = 99;
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint64_t kMaxClusters = 65535;
+// A critical-error handler that keeps answering "retry" for a condition that cannot change
+// would hang the program; after this many retries the call fails.
+constexpr int kMaxRetries = 3;
+
+struct OpenFile {
+  int fd = -1;
+  int drive = 0;
+  bool canWrite = false;
+  std::optional<machine::DosDateTime> stampedTime;  // set by setFileTime, kept through close
+  std::time_t stampedHostTime = 0;                  // the same time on the host's clock
+  bool writtenSinceStamp = false;
+};
+
+struct DriveUsage {
+  bool known = false;
+  uint64_t usedBytes = 0;
+};
+
+struct DosState {
+  machine::MachineConfig config;
+  machine::DriveTable drives;
+  int currentDrive = 0;
+  std::array<std::vector<std::string>, 26> currentDirs;
+  std::array<OpenFile, kHandleLimit> handles;
+  std::array<DriveUsage, 26> usage;
+  std::vector<std::string> environment;
+  CriticalErrorHandler critical = nullptr;
+  uint64_t diskWork = 0;
+  std::string executeProblem;
+  bool executeLackedEmulator = false;
+};
+
+extern DosState dosState;
+
+// Stores `code` where the caller asked for the DOS error; false, for the caller to return.
+bool setError(int* error, int code);
+int errorFromErrno(int err, int fallback = kErrAccessDenied);
+int32_t failCount(int* error, int code);
+
+// Asks the critical-error handler about `code`; true when the call should be tried again.
+bool retryAfterCriticalError(int code, int& attempts);
+
+const machine::Drive* driveOf(int number);
+// Writes to a read-only drive are refused after the critical-error handler had its say.
+bool writable(int drive, int* error);
+
+struct Target {
+  Resolution found;
+  int error = 0;  // DOS error when the path names nothing usable at all
+};
+
+Target locate(std::string_view path, bool wildcards = false);
+
+// The mode bits, not access(): a test run as root may write anything, a DOS program may not.
+bool hostReadOnly(const struct stat& st);
+uint8_t attributesOf(const std::string& hostPath, const struct stat& st, int drive, bool root);
+
+// The virtual DOS keeps directory listings between look-ups and drops those it changes.
+void changedEntryOf(const std::string& hostPath);
+// A new file joins its directory's kept listing: an installation creates a thousand files in
+// one directory, and reading the directory again after each would cost it more than the copying.
+void addedEntryOf(const std::string& hostPath);
+
+// Capacity, free bytes and cluster size of a drive as the virtual DOS reports them.
+struct Space {
+  uint64_t capacity = 0;
+  uint64_t free = 0;
+  uint64_t cluster = 2048;
+};
+
+bool hasLimit(int drive);
+Space spaceOf(int drive);
+uint64_t roundUp(uint64_t size, uint64_t cluster);
+// Keeps a limited drive's count in step when a file changes from `before` to `after` bytes.
+void accountResize(int drive, uint64_t before, uint64_t after);
+
+}  // namespace pc::dos::detail
