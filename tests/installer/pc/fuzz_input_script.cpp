@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/headless.h"
+#include "pc/input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto script =

@@ -402,4 +402,8 @@ std::unique_ptr<Backend> makeHeadlessBackend(const HeadlessOptions& options) {
   return std::make_unique<HeadlessBackend>(options);
 }
 
+base::Expected<HeadlessOptions> headlessOptionsFromEnvironment() {
+  return scriptedInputFromEnvironment();
+}
+
 }  // namespace pc

@@ -828,7 +828,7 @@ namespace pc {
 std::unique_ptr<Backend> makeSdlBackend(SdlOpenFailure* failure) {
   sdl::SdlOptions options = sdl::sdlOptionsFromEnvironment();
   if (const char* input = std::getenv("TARNIX_INPUT"); input != nullptr && *input != '\0') {
-    auto scripted = headlessOptionsFromEnvironment();
+    auto scripted = scriptedInputFromEnvironment();
     if (!scripted) {
       if (failure) *failure = {SdlOpenFailure::Kind::kInputScript, scripted.error().message};
       return nullptr;

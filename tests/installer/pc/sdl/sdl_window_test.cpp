@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/headless.h"
+#include "pc/input_script.h"
 #include "pc/png.h"
 #include "pc/sdl/sdl_backend.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// An input script (the headless backend's format, pc/headless.h) played at the window's delivery
-// points, so that the window can be driven unattended: benchmarked, or tested under Xvfb. The
-// steps fall due on the same frames as in the headless backend (a present, a retrace wait, a
+// An input script (pc/input_script.h, as the headless backend plays it) played at the window's
+// delivery points, so that the window can be driven unattended: benchmarked, or tested under Xvfb.
+// The steps fall due on the same frames as in the headless backend (a present, a retrace wait, a
 // spin of a loop waiting for input), so one script does the same in both; what the window does
 // with a step (keys to the keyboard handler or the BIOS, the pointer, a capture) is its own.
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/headless.h"
+#include "pc/input_script.h"
 
 namespace pc::sdl {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/backend.h"
-#include "pc/headless.h"
+#include "pc/input_script.h"
 #include "pc/sdl/bios_keyboard.h"
 #include "pc/sdl/key_queue.h"
 #include "pc/sdl/mouse_tracker.h"

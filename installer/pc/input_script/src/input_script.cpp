@@ -1,11 +1,11 @@
+#include "pc/input_script.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
-
-#include "pc/headless.h"
 
 namespace pc {
 
@@ -271,8 +271,8 @@ base::Expected<InputScript> parseInputScript(std::string_view text, const std::s
   return script;
 }
 
-base::Expected<HeadlessOptions> headlessOptionsFromEnvironment() {
-  HeadlessOptions options;
+base::Expected<ScriptedInput> scriptedInputFromEnvironment() {
+  ScriptedInput options;
   if (const char* capture = std::getenv("TARNIX_CAPTURE"); capture != nullptr && *capture) {
     options.captureDirectory = capture;
   }
