@@ -145,7 +145,7 @@ void CLauncherDlg::AttachPicture() {
 }
 
 void CLauncherDlg::BuildPicturePalette(const std::vector<uint8_t>& bmpFile) {
-  auto dib = launcher::ReadDibDescription(bmpFile);
+  auto dib = launcher::readDibDescription(bmpFile);
   if (!dib) return;
   launcher::DisplayDescription display;
   // A display of 256 colours or fewer works through a palette; the toolkit does not tell

@@ -15,7 +15,7 @@ namespace launcher {
 
 namespace {
 
-bool HasPifExtension(std::string_view name) {
+bool hasPifExtension(std::string_view name) {
   if (name.size() < 4) return false;
   const std::string_view ext = name.substr(name.size() - 4);
   const char* pif = ".PIF";
@@ -39,14 +39,14 @@ constexpr HostPlayer kHostPlayers[] = {
     {"xdg-open", nullptr},
 };
 
-std::string UpperAscii(std::string_view text) {
+std::string upperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
 // The directory part of an absolute DOS path: "D:\" for "D:\INSTALL.EXE".
-std::string DosDirectoryOf(const std::string& path) {
+std::string dosDirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('\\');
   if (slash == std::string::npos) return path;
   std::string directory = path.substr(0, slash);
@@ -66,10 +66,10 @@ bool LauncherLogic::OnInitDialog() {
   const WindowsVersion version = platform_.windowsVersion();
   if (version.nt && version.major == 4 && version.minor == 0) return false;
 
-  FindCd();
+  findCd();
   cdDirectory_.assign(current_.current());
   windowsDirectory_.assign(platform_.windowsDirectory());
-  installed_ = CheckInstalled();
+  installed_ = checkInstalled();
   if (!installed_) {
     platform_.enableControl(kIdRun, false);
     platform_.enableControl(kIdSetupSound, false);
@@ -78,48 +78,48 @@ bool LauncherLogic::OnInitDialog() {
   return true;
 }
 
-PathText LauncherLogic::LocationFilePath() const {
+PathText LauncherLogic::locationFilePath() const {
   PathText path;
   path.format("%s\\%s", windowsDirectory_.c_str(), machine::location_file::kName.data());
   return path;
 }
 
-bool LauncherLogic::CheckInstalled() {
-  const auto location = platform_.hostPath(current_.resolve(LocationFilePath()));
+bool LauncherLogic::checkInstalled() {
+  const auto location = platform_.hostPath(current_.resolve(locationFilePath()));
   if (!location || !platform_.isFile(*location)) return false;
   // One that exists but cannot be read tells nothing about the game.
   auto bytes = platform_.readFileStart(*location, kPathCapacity);
   if (!bytes) return false;
-  gameDirectory_ = ParseLocationFile(*bytes);
+  gameDirectory_ = parseLocationFile(*bytes);
   PathText pif;
   pif.format("%s\\%s", gameDirectory_.c_str(), kInstallPif);
   const auto host = platform_.hostPath(current_.resolve(pif));
   return host && platform_.isFile(*host);
 }
 
-bool LauncherLogic::HasInstallPif(const DosCurrent& at) {
+bool LauncherLogic::hasInstallPif(const DosCurrent& at) {
   const auto host = platform_.hostPath(at.resolve(kInstallPif));
   return host && platform_.isFile(*host);
 }
 
-void LauncherLogic::FindCd() {
-  if (HasInstallPif(current_)) return;
+void LauncherLogic::findCd() {
+  if (hasInstallPif(current_)) return;
   // Started outside the CD (from a desktop menu, say) while the CD drive has the CD: the CD's
   // root is where an autorun would have started.
   const DosCurrent root(std::string(1, platform_.cdDrive()) + ":\\");
-  if (HasInstallPif(root)) {
+  if (hasInstallPif(root)) {
     current_ = root;
     return;
   }
-  AskForCd();
+  askForCd();
 }
 
-bool LauncherLogic::AskForCd() {
+bool LauncherLogic::askForCd() {
   while (const auto directory = platform_.chooseDirectory(kCdPrompt)) {
     bool holdsPif = false;
     if (auto entries = platform_.listDirectory(*directory)) {
       for (const FileEntry& entry : *entries) {
-        if (UpperAscii(entry.name) == kInstallPif &&
+        if (upperAscii(entry.name) == kInstallPif &&
             platform_.isFile(*directory + "/" + entry.name)) {
           holdsPif = true;
           break;
@@ -149,7 +149,7 @@ bool LauncherLogic::AskForCd() {
 void LauncherLogic::RunFromGameDirectory(std::string_view name) {
   current_.changeDrive(platform_, gameDirectory_[0] - 64);
   current_.changeDirectory(platform_, gameDirectory_);
-  StartAndWait(name, name == kInstallPif);
+  startAndWait(name, name == kInstallPif);
   current_.changeDrive(platform_, cdDirectory_[0] - 64);
   current_.changeDirectory(platform_, cdDirectory_);
 }
@@ -159,9 +159,9 @@ void LauncherLogic::OnInstall() {
     RunFromGameDirectory(kInstallPif);
     return;
   }
-  if (!HasInstallPif(current_) && !AskForCd()) return;
-  StartAndWait(kInstallPif, true);
-  installed_ = CheckInstalled();
+  if (!hasInstallPif(current_) && !askForCd()) return;
+  startAndWait(kInstallPif, true);
+  installed_ = checkInstalled();
   if (!installed_) return;
   platform_.enableControl(kIdRun, true);
   platform_.setButtonStyle(kIdInstall, ButtonStyle::kPush);
@@ -179,7 +179,7 @@ void LauncherLogic::PlayDemo(std::string_view video) {
   if (const auto host = platform_.hostPath(mplayerDos); host && platform_.isFile(*host)) {
     const auto result = platform_.startProgram(
         {mplayerDos, current_.current(), {"/PLAY", "/CLOSE", std::string(video)}});
-    if (!result) ReportStartFailure(result.error().message);
+    if (!result) reportStartFailure(result.error().message);
     return;
   }
 
@@ -209,7 +209,7 @@ void LauncherLogic::PlayDemo(std::string_view video) {
   }
   argv.push_back(*videoHost);
   const auto result = platform_.startHostProgram(argv);
-  if (!result) ReportStartFailure(result.error().message);
+  if (!result) reportStartFailure(result.error().message);
 }
 
 void LauncherLogic::OnUninstall() {
@@ -229,7 +229,7 @@ void LauncherLogic::OnUninstall() {
     } else if (host && platform_.entryInfo(*host)) {
       const std::string windows =
           windowsDirectory_.empty() ? std::string() : current_.resolve(windowsDirectory_);
-      why = ReasonToKeep(platform_, game, windows);
+      why = reasonToKeep(platform_, game, windows);
       if (!why) DeleteTree(platform_, *host);
     }
     if (why) {
@@ -238,7 +238,7 @@ void LauncherLogic::OnUninstall() {
                            kUninstallCaption, MessageKind::kWarning);
     }
   }
-  if (const auto location = platform_.hostPath(current_.resolve(LocationFilePath()))) {
+  if (const auto location = platform_.hostPath(current_.resolve(locationFilePath()))) {
     platform_.removeFile(*location);
   }
   platform_.enableControl(kIdInstall, true);
@@ -252,33 +252,33 @@ void LauncherLogic::OnUninstall() {
   installed_ = false;
 }
 
-void LauncherLogic::StartAndWait(std::string_view name, bool installing) {
+void LauncherLogic::startAndWait(std::string_view name, bool installing) {
   const std::string dos = current_.resolve(name);
   const auto host = platform_.hostPath(dos);
   if (!host || !platform_.isFile(*host)) return;
-  if (HasPifExtension(dos)) {
-    StartPif(dos, *host, installing);
+  if (hasPifExtension(dos)) {
+    startPif(dos, *host, installing);
     return;
   }
   const auto result = platform_.startProgram({dos, current_.current(), {}});
-  if (!result) ReportStartFailure(result.error().message);
+  if (!result) reportStartFailure(result.error().message);
 }
 
-void LauncherLogic::StartPif(const std::string& dosPath, const std::string& hostPath,
+void LauncherLogic::startPif(const std::string& dosPath, const std::string& hostPath,
                              bool installing) {
   auto bytes = platform_.readFileStart(hostPath, machine::pif::kFileBytes);
   if (!bytes) {
-    ReportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
+    reportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
     return;
   }
-  const auto pif = ReadPif(*bytes, dosPath);
+  const auto pif = readPif(*bytes, dosPath);
   if (!pif) {
-    ReportStartFailure(pif.error().message);
+    reportStartFailure(pif.error().message);
     return;
   }
   DosCurrent at = current_;
   if (!pif->startupDirectory.empty() && !at.changeDirectory(platform_, pif->startupDirectory)) {
-    ReportStartFailure("The start-up directory " + pif->startupDirectory + " that " + dosPath +
+    reportStartFailure("The start-up directory " + pif->startupDirectory + " that " + dosPath +
                        " names does not exist.");
     return;
   }
@@ -288,24 +288,24 @@ void LauncherLogic::StartPif(const std::string& dosPath, const std::string& host
     // installer is for, and it would need the DOS emulator besides.
     const auto programHost = platform_.hostPath(program);
     if (programHost && platform_.isDosProgram(*programHost)) {
-      InstallInPlaceOfDosInstaller(dosPath, program, SplitCommandTail(pif->parameters));
+      installInPlaceOfDosInstaller(dosPath, program, splitCommandTail(pif->parameters));
       return;
     }
   }
   const auto result =
-      platform_.startProgram({program, at.current(), SplitCommandTail(pif->parameters)});
-  if (!result) ReportStartFailure(result.error().message);
+      platform_.startProgram({program, at.current(), splitCommandTail(pif->parameters)});
+  if (!result) reportStartFailure(result.error().message);
 }
 
-void LauncherLogic::InstallInPlaceOfDosInstaller(const std::string& pifPath,
+void LauncherLogic::installInPlaceOfDosInstaller(const std::string& pifPath,
                                                  const std::string& program,
                                                  const std::vector<std::string>& dosArguments) {
-  const auto cd = platform_.hostPath(DosDirectoryOf(program));
+  const auto cd = platform_.hostPath(dosDirectoryOf(program));
   std::vector<std::string> arguments = {"--cd", cd.value_or("")};
   arguments.insert(arguments.end(), dosArguments.begin(), dosArguments.end());
   const auto result = platform_.startOwnInstaller(arguments);
   if (result) return;
-  ReportStartFailure(pifPath + " starts " + program +
+  reportStartFailure(pifPath + " starts " + program +
                      ", a DOS installer. Quellan installs such a CD with tarnix-install "
                      "instead, but " +
                      result.error().message +
@@ -315,7 +315,7 @@ void LauncherLogic::InstallInPlaceOfDosInstaller(const std::string& pifPath,
                      " to run the CD's own installer in the DOS emulator.");
 }
 
-void LauncherLogic::ReportStartFailure(std::string_view message) {
+void LauncherLogic::reportStartFailure(std::string_view message) {
   platform_.messageBox(message, kDialogTitle, MessageKind::kError);
 }
 

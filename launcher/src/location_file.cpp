@@ -5,7 +5,7 @@
 
 namespace launcher {
 
-PathText ParseLocationFile(const std::vector<uint8_t>& bytes) {
+PathText parseLocationFile(const std::vector<uint8_t>& bytes) {
   const std::string_view text = machine::location_file::directoryText(bytes);
   // An empty file has no bytes to point at; FixedText is not to be handed a null pointer.
   PathText out;

@@ -15,22 +15,22 @@ constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kBitfields = 3;
 constexpr std::size_t kMaxPaletteColours = 256;
 
-base::Error Damaged(const std::string& why) {
+base::Error damaged(const std::string& why) {
   return base::Error{"bitmap: " + why};
 }
 
 }  // namespace
 
-base::Expected<DibDescription> ReadDibDescription(const std::vector<uint8_t>& file) {
+base::Expected<DibDescription> readDibDescription(const std::vector<uint8_t>& file) {
   if (file.size() < kFileHeaderBytes + 4 || file[0] != 'B' || file[1] != 'M') {
-    return Damaged("not a BMP file (no \"BM\" header)");
+    return damaged("not a BMP file (no \"BM\" header)");
   }
   const uint8_t* info = file.data() + kFileHeaderBytes;
   const uint32_t headerBytes = base::readLe32(info);
   const std::size_t available = file.size() - kFileHeaderBytes;
   if ((headerBytes != kCoreHeaderBytes && headerBytes < kInfoHeaderBytes) ||
       headerBytes > available) {
-    return Damaged("bitmap header of " + std::to_string(headerBytes) +
+    return damaged("bitmap header of " + std::to_string(headerBytes) +
                    " bytes is not one this reader knows or runs past the end of the file");
   }
 
@@ -61,18 +61,18 @@ base::Expected<DibDescription> ReadDibDescription(const std::vector<uint8_t>& fi
     case 32:
       break;
     default:
-      return Damaged(std::to_string(dib.bitsPerPixel) + " bits per pixel is not a BMP depth");
+      return damaged(std::to_string(dib.bitsPerPixel) + " bits per pixel is not a BMP depth");
   }
-  if (dib.width <= 0 || dib.height == 0) return Damaged("the bitmap has no pixels");
+  if (dib.width <= 0 || dib.height == 0) return damaged("the bitmap has no pixels");
 
   uint64_t tableEntries = dib.colorsUsed;
   if (tableEntries == 0 && dib.bitsPerPixel <= 8) tableEntries = uint64_t{1} << dib.bitsPerPixel;
   if (dib.bitsPerPixel <= 8 && tableEntries > (uint64_t{1} << dib.bitsPerPixel)) {
-    return Damaged("the colour table claims " + std::to_string(tableEntries) + " colours for " +
+    return damaged("the colour table claims " + std::to_string(tableEntries) + " colours for " +
                    std::to_string(dib.bitsPerPixel) + " bits per pixel");
   }
   if (tableOffset > file.size() || tableEntries > (file.size() - tableOffset) / entryBytes) {
-    return Damaged("the colour table runs past the end of the file");
+    return damaged("the colour table runs past the end of the file");
   }
   dib.colourTable.reserve(static_cast<std::size_t>(tableEntries));
   for (uint64_t i = 0; i < tableEntries; ++i) {

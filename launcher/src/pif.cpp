@@ -9,7 +9,7 @@ namespace launcher {
 namespace {
 
 // Trailing blanks are what some editors pad fields with, never part of a DOS path.
-std::string Field(const std::vector<uint8_t>& bytes, const machine::pif::Field& field) {
+std::string fieldOf(const std::vector<uint8_t>& bytes, const machine::pif::Field& field) {
   std::string_view text = machine::pif::fieldText(bytes, field);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return std::string(text);
@@ -17,16 +17,16 @@ std::string Field(const std::vector<uint8_t>& bytes, const machine::pif::Field& 
 
 }  // namespace
 
-base::Expected<PifProgram> ReadPif(const std::vector<uint8_t>& bytes, std::string_view name) {
+base::Expected<PifProgram> readPif(const std::vector<uint8_t>& bytes, std::string_view name) {
   if (bytes.size() < machine::pif::kBasicSectionBytes) {
     return base::Error{std::string(name) + " is not a program-information file: it has " +
                        std::to_string(bytes.size()) + " bytes, fewer than the " +
                        std::to_string(machine::pif::kBasicSectionBytes) + " of its basic section."};
   }
   PifProgram pif;
-  pif.program = Field(bytes, machine::pif::kProgram);
-  pif.startupDirectory = Field(bytes, machine::pif::kStartDirectory);
-  pif.parameters = Field(bytes, machine::pif::kParameters);
+  pif.program = fieldOf(bytes, machine::pif::kProgram);
+  pif.startupDirectory = fieldOf(bytes, machine::pif::kStartDirectory);
+  pif.parameters = fieldOf(bytes, machine::pif::kParameters);
   const auto lead = pif.program.find_first_not_of(" \t");
   pif.program.erase(0, std::min(lead, pif.program.size()));
   if (pif.program.empty()) {
@@ -35,7 +35,7 @@ base::Expected<PifProgram> ReadPif(const std::vector<uint8_t>& bytes, std::strin
   return pif;
 }
 
-std::vector<std::string> SplitCommandTail(std::string_view tail) {
+std::vector<std::string> splitCommandTail(std::string_view tail) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < tail.size()) {

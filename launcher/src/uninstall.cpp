@@ -11,11 +11,11 @@ namespace launcher {
 
 namespace {
 
-std::string Child(const std::string& directory, const std::string& name) {
+std::string child(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-void DeleteBelow(LauncherPlatform& platform, const std::string& directory, bool readOnly,
+void deleteBelow(LauncherPlatform& platform, const std::string& directory, bool readOnly,
                  uint64_t device) {
   // On the host a directory without write permission keeps its entries, which a read-only
   // directory of the game's own does not on the system this was made for.
@@ -24,9 +24,9 @@ void DeleteBelow(LauncherPlatform& platform, const std::string& directory, bool 
   if (entries) {
     for (const FileEntry& entry : *entries) {
       if (entry.device != device) continue;  // a mount point: another file system's tree
-      const std::string full = Child(directory, entry.name);
+      const std::string full = child(directory, entry.name);
       if (entry.type == EntryType::kDirectory) {
-        DeleteBelow(platform, full, entry.readOnly, device);
+        deleteBelow(platform, full, entry.readOnly, device);
         continue;
       }
       if (entry.type != EntryType::kSymlink && entry.readOnly) platform.makeWritable(full);
@@ -36,7 +36,7 @@ void DeleteBelow(LauncherPlatform& platform, const std::string& directory, bool 
   platform.removeEmptyDirectory(directory);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::toupper(static_cast<unsigned char>(a[i])) !=
@@ -48,7 +48,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // Whether `inner` is `outer` or lies below it; both canonical.
-bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
   auto i = inner.begin();
   for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
     if (o->empty()) continue;  // a trailing separator
@@ -57,25 +57,25 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
   return true;
 }
 
-std::optional<std::string> Canonical(LauncherPlatform& platform, std::string_view dosPath) {
+std::optional<std::string> canonical(LauncherPlatform& platform, std::string_view dosPath) {
   if (dosPath.empty()) return std::nullopt;
   const auto host = platform.hostPath(dosPath);
   if (!host) return std::nullopt;
   return platform.canonicalPath(*host);
 }
 
-bool HasInstallerMarks(LauncherPlatform& platform, const std::string& directory) {
+bool hasInstallerMarks(LauncherPlatform& platform, const std::string& directory) {
   auto entries = platform.listDirectory(directory);
   if (!entries) return false;
   for (const FileEntry& entry : *entries) {
     if (entry.type != EntryType::kFile) continue;
-    if (SameName(entry.name, "TARNIX.PIF")) return true;
+    if (sameName(entry.name, "TARNIX.PIF")) return true;
   }
   for (const FileEntry& entry : *entries) {
     if (entry.type != EntryType::kFile) continue;
     auto start =
-        platform.readFileStart(Child(directory, entry.name), machine::settings_file::kStart.size());
-    if (start && LooksLikeSettingsFile(std::string_view(
+        platform.readFileStart(child(directory, entry.name), machine::settings_file::kStart.size());
+    if (start && looksLikeSettingsFile(std::string_view(
                      reinterpret_cast<const char*>(start->data()), start->size()))) {
       return true;
     }
@@ -93,36 +93,36 @@ void DeleteTree(LauncherPlatform& platform, const std::string& directory) {
     if (root->type == EntryType::kSymlink) platform.removeFile(directory);
     return;
   }
-  DeleteBelow(platform, directory, root->readOnly, root->device);
+  deleteBelow(platform, directory, root->readOnly, root->device);
 }
 
-bool LooksLikeSettingsFile(std::string_view firstBytes) {
-  return SameName(firstBytes.substr(0, machine::settings_file::kStart.size()),
+bool looksLikeSettingsFile(std::string_view firstBytes) {
+  return sameName(firstBytes.substr(0, machine::settings_file::kStart.size()),
                   machine::settings_file::kStart);
 }
 
-bool ResolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath) {
-  const char letter = DriveLetterOf(dosPath);
+bool resolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath) {
+  const char letter = driveLetterOf(dosPath);
   if (letter == 0) return false;
-  const auto path = Canonical(platform, dosPath);
-  const auto root = Canonical(platform, std::string(1, letter) + ":\\");
+  const auto path = canonical(platform, dosPath);
+  const auto root = canonical(platform, std::string(1, letter) + ":\\");
   return path && root && *path == *root;
 }
 
-std::optional<std::string> ReasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
+std::optional<std::string> reasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
                                         std::string_view windowsDirectory) {
-  const auto game = Canonical(platform, gameDirectory);
+  const auto game = canonical(platform, gameDirectory);
   if (!game) return std::nullopt;
-  if (const auto windows = Canonical(platform, windowsDirectory); windows && *windows == *game) {
+  if (const auto windows = canonical(platform, windowsDirectory); windows && *windows == *game) {
     return "it is the Windows directory";
   }
   if (const auto home = platform.homeDirectory()) {
     if (const auto canonicalHome = platform.canonicalPath(*home)) {
       if (*canonicalHome == *game) return "it is your home directory";
-      if (IsWithin(*canonicalHome, *game)) return "your home directory is inside it";
+      if (isWithin(*canonicalHome, *game)) return "your home directory is inside it";
     }
   }
-  if (!HasInstallerMarks(platform, *game)) {
+  if (!hasInstallerMarks(platform, *game)) {
     return "it holds neither TARNIX.PIF nor the installer's settings file, so it does not look "
            "like an installation of Tarnix";
   }

@@ -224,7 +224,7 @@ TEST(CdFiles, PifsStartTheirProgramsAndKeepTheInstallersTemplate) {
     ASSERT_TRUE(path.has_value());
     const auto bytes = bytesOf(*path);
     ASSERT_EQ(bytes.size(), kPifBytes);
-    const auto pif = launcher::ReadPif(bytes, c.file);
+    const auto pif = launcher::readPif(bytes, c.file);
     ASSERT_TRUE(pif.ok()) << pif.error().message;
     EXPECT_EQ(pif->program, c.program);
     EXPECT_EQ(pif->startupDirectory, c.directory);

@@ -93,7 +93,7 @@ TEST(DeleteTree, SettingsFileIsKnownByItsFirstLines) {
   const Case cases[] = {{"\r\n[tarnix]\r\n", true}, {"\r\n[TARNIX]\r\nsourcepath=d:\\", true},
                         {"[tarnix]\r\n", false},    {"\r\n[tarnix]", false},
                         {"\n[tarnix]\n", false},    {"", false}};
-  for (const Case& c : cases) EXPECT_EQ(LooksLikeSettingsFile(c.start), c.settings) << c.start;
+  for (const Case& c : cases) EXPECT_EQ(looksLikeSettingsFile(c.start), c.settings) << c.start;
 }
 
 }  // namespace

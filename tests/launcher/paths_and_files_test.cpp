@@ -64,7 +64,7 @@ TEST(DosPaths, DriveRootsAreALetterAndAColon) {
   const Case cases[] = {{"C:", true},          {"C:\\", true},  {"z:\\", true},
                         {"C:\\TARNIX", false}, {"", false},     {"\\", false},
                         {"C:\\\\", false},     {"1:\\", false}, {"CC", false}};
-  for (const Case& c : cases) EXPECT_EQ(NamesDriveRoot(c.path), c.root) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(namesDriveRoot(c.path), c.root) << c.path;
 }
 
 TEST(LocationFile, FirstLineUpperCasedAndBounded) {
@@ -84,12 +84,12 @@ TEST(LocationFile, FirstLineUpperCasedAndBounded) {
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
-    EXPECT_EQ(ParseLocationFile(bytes).view(), c.expected) << c.bytes.substr(0, 20);
+    EXPECT_EQ(parseLocationFile(bytes).view(), c.expected) << c.bytes.substr(0, 20);
   }
 }
 
 TEST(Pif, ReadsTheThreeFieldsOfTheBasicSection) {
-  const auto pif = ReadPif(testing::MakePif("C:\\GAME\\tarnix.exe", "C:\\GAME", "/nosound"),
+  const auto pif = readPif(testing::MakePif("C:\\GAME\\tarnix.exe", "C:\\GAME", "/nosound"),
                            "C:\\GAME\\TARNIX.PIF");
   ASSERT_TRUE(pif.ok()) << pif.error().message;
   EXPECT_EQ(pif->program, "C:\\GAME\\tarnix.exe");
@@ -106,7 +106,7 @@ TEST(Pif, FieldsFilledToTheirEndStopThere) {
     bytes[machine::pif::kStartDirectory.offset + i] = 'D';
   for (std::size_t i = 0; i < machine::pif::kParameters.bytes; ++i)
     bytes[machine::pif::kParameters.offset + i] = 'A';
-  const auto pif = ReadPif(bytes, "X.PIF");
+  const auto pif = readPif(bytes, "X.PIF");
   ASSERT_TRUE(pif.ok());
   EXPECT_EQ(pif->program, std::string(machine::pif::kProgram.bytes, 'P'));
   EXPECT_EQ(pif->startupDirectory, std::string(machine::pif::kStartDirectory.bytes, 'D'));
@@ -129,7 +129,7 @@ TEST(Pif, RefusesWhatIsNoPif) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = testing::MakePif(c.program, "C:\\");
     bytes.resize(c.size);
-    const auto pif = ReadPif(bytes, "D:\\INSTALL.PIF");
+    const auto pif = readPif(bytes, "D:\\INSTALL.PIF");
     if (!c.expectedPart) {
       EXPECT_TRUE(pif.ok()) << c.size;
       continue;
@@ -152,7 +152,7 @@ TEST(Pif, CommandTailSplitsAtBlanksOnly) {
       {"  -a\t-b   c ", {"-a", "-b", "c"}},
       {"\"two words\"", {"\"two", "words\""}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitCommandTail(c.tail), c.words) << c.tail;
+  for (const Case& c : cases) EXPECT_EQ(splitCommandTail(c.tail), c.words) << c.tail;
 }
 
 }  // namespace

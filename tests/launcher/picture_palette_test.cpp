@@ -123,8 +123,8 @@ std::vector<uint8_t> Bmp(uint16_t bits, uint32_t colorsUsed, std::size_t tableEn
   return f;
 }
 
-TEST(ReadDibDescription, ReadsHeaderAndColourTable) {
-  const auto dib = ReadDibDescription(Bmp(8, 0, 256));
+TEST(readDibDescription, ReadsHeaderAndColourTable) {
+  const auto dib = readDibDescription(Bmp(8, 0, 256));
   ASSERT_TRUE(dib.ok()) << dib.error().message;
   EXPECT_EQ(dib->width, 125);
   EXPECT_EQ(dib->height, 180);
@@ -133,16 +133,16 @@ TEST(ReadDibDescription, ReadsHeaderAndColourTable) {
   ASSERT_EQ(dib->colourTable.size(), 256u);
   EXPECT_EQ(dib->colourTable[3], (Rgb{252, 6, 3}));
 
-  const auto v5 = ReadDibDescription(Bmp(8, 12, 12, 124));
+  const auto v5 = readDibDescription(Bmp(8, 12, 12, 124));
   ASSERT_TRUE(v5.ok()) << v5.error().message;
   EXPECT_EQ(v5->colourTable.size(), 12u);
 
-  const auto trueColour = ReadDibDescription(Bmp(24, 0, 0));
+  const auto trueColour = readDibDescription(Bmp(24, 0, 0));
   ASSERT_TRUE(trueColour.ok());
   EXPECT_TRUE(trueColour->colourTable.empty());
 }
 
-TEST(ReadDibDescription, OldCoreHeaderHasThreeByteEntries) {
+TEST(readDibDescription, OldCoreHeaderHasThreeByteEntries) {
   std::vector<uint8_t> f(14 + 12 + 16 * 3, 0);
   f[0] = 'B';
   f[1] = 'M';
@@ -152,14 +152,14 @@ TEST(ReadDibDescription, OldCoreHeaderHasThreeByteEntries) {
   base::writeLe16(&f[22], 1);
   base::writeLe16(&f[24], 4);
   f[14 + 12 + 3 * 5 + 2] = 200;  // red of entry 5
-  const auto dib = ReadDibDescription(f);
+  const auto dib = readDibDescription(f);
   ASSERT_TRUE(dib.ok()) << dib.error().message;
   EXPECT_EQ(dib->bitsPerPixel, 4);
   ASSERT_EQ(dib->colourTable.size(), 16u);
   EXPECT_EQ(dib->colourTable[5], (Rgb{200, 0, 0}));
 }
 
-TEST(ReadDibDescription, DamageIsNamed) {
+TEST(readDibDescription, DamageIsNamed) {
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -184,7 +184,7 @@ TEST(ReadDibDescription, DamageIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto dib = ReadDibDescription(c.file);
+    const auto dib = readDibDescription(c.file);
     ASSERT_FALSE(dib.ok());
     EXPECT_NE(dib.error().message.find(c.expectedPart), std::string::npos) << dib.error().message;
   }

@@ -33,7 +33,7 @@ TEST(FormatRoundTrip, TheLauncherStartsWhatTheInstallersPifNames) {
   for (const std::string& directory : directories) {
     ASSERT_TRUE(FillPif(directory)) << directory;
     const std::vector<uint8_t> bytes(pifImage.begin(), pifImage.end());
-    const auto read = launcher::ReadPif(bytes, "TARNIX.PIF");
+    const auto read = launcher::readPif(bytes, "TARNIX.PIF");
     ASSERT_TRUE(read.ok()) << read.error().message;
     const std::string join = directory.back() == '\\' ? directory : directory + "\\";
     EXPECT_EQ(read->program, join + "tarnix.exe");
@@ -48,7 +48,7 @@ TEST(FormatRoundTrip, AProgramFieldFilledToItsEndIsReadWhole) {
   const std::string program(machine::pif::kProgram.bytes - 1, 'P');
   ASSERT_TRUE(machine::pif::putText(image, machine::pif::kProgram, program));
   EXPECT_FALSE(machine::pif::putText(image, machine::pif::kProgram, program + "Q"));
-  const auto read = launcher::ReadPif(std::vector<uint8_t>(image.begin(), image.end()), "X.PIF");
+  const auto read = launcher::readPif(std::vector<uint8_t>(image.begin(), image.end()), "X.PIF");
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read->program, program);
 }
@@ -89,7 +89,7 @@ TEST_F(LocationFileRoundTrip, TheLauncherFindsTheDirectoryTheInstallerRecorded) 
     ASSERT_FALSE(host.empty()) << c.installed;
     const auto bytes = hostBytes(host);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.installed);
-    EXPECT_EQ(std::string(launcher::ParseLocationFile(bytes).view()), c.found);
+    EXPECT_EQ(std::string(launcher::parseLocationFile(bytes).view()), c.found);
   }
 }
 

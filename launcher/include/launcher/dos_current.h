@@ -13,10 +13,10 @@ namespace launcher {
 class LauncherPlatform;
 
 // Drive letter ('A' to 'Z') of a path that starts with one and a colon; 0 otherwise.
-char DriveLetterOf(std::string_view dosPath);
+char driveLetterOf(std::string_view dosPath);
 
 // "C:" or "C:\": a drive letter and a colon, with or without a backslash.
-bool NamesDriveRoot(std::string_view dosPath);
+bool namesDriveRoot(std::string_view dosPath);
 
 class DosCurrent {
  public:

@@ -44,24 +44,24 @@ class LauncherLogic {
 
  private:
   // The location file, then INSTALL.PIF in the game directory it names.
-  bool CheckInstalled();
+  bool checkInstalled();
   // Whether INSTALL.PIF is there to be started from `at`.
-  bool HasInstallPif(const DosCurrent& at);
+  bool hasInstallPif(const DosCurrent& at);
   // The start directory when it holds INSTALL.PIF, else the CD drive's root when that does;
   // else the user is asked for the CD's directory.
-  void FindCd();
+  void findCd();
   // Asks for the CD's directory until the user gives one that holds INSTALL.PIF or cancels;
   // the one given becomes the CD drive, is remembered, and the current directory is its root.
-  bool AskForCd();
+  bool askForCd();
   // Starts a program or a PIF named relative to the current directory and waits; a name
   // that does not exist starts nothing and says nothing. `installing`: the PIF is Install's.
-  void StartAndWait(std::string_view name, bool installing = false);
-  void StartPif(const std::string& dosPath, const std::string& hostPath, bool installing);
+  void startAndWait(std::string_view name, bool installing = false);
+  void startPif(const std::string& dosPath, const std::string& hostPath, bool installing);
   // Our own installer in place of the DOS installer `program` that the PIF `pifPath` names.
-  void InstallInPlaceOfDosInstaller(const std::string& pifPath, const std::string& program,
+  void installInPlaceOfDosInstaller(const std::string& pifPath, const std::string& program,
                                     const std::vector<std::string>& dosArguments);
-  void ReportStartFailure(std::string_view message);
-  PathText LocationFilePath() const;
+  void reportStartFailure(std::string_view message);
+  PathText locationFilePath() const;
 
   LauncherPlatform& platform_;
   DosCurrent current_;

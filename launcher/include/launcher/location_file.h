@@ -17,6 +17,6 @@ inline constexpr std::size_t kPathCapacity = machine::location_file::kReadBytes;
 using PathText = base::FixedText<kPathCapacity>;
 
 // The game directory that a location file's first bytes name, upper-cased.
-PathText ParseLocationFile(const std::vector<uint8_t>& bytes);
+PathText parseLocationFile(const std::vector<uint8_t>& bytes);
 
 }  // namespace launcher

@@ -29,7 +29,7 @@ struct DibDescription {
 
 // The header and colour table of a BMP file (BITMAPINFOHEADER and its later forms, or the
 // old BITMAPCOREHEADER). Damage is an error that says what is wrong.
-base::Expected<DibDescription> ReadDibDescription(const std::vector<uint8_t>& bmpFile);
+base::Expected<DibDescription> readDibDescription(const std::vector<uint8_t>& bmpFile);
 
 struct DisplayDescription {
   bool hasPalette = false;         // the device works through a palette (256 colours)

@@ -23,9 +23,9 @@ struct PifProgram {
 
 // `name` only serves the error message. A file shorter than the basic section, or one that
 // names no program, is refused.
-base::Expected<PifProgram> ReadPif(const std::vector<uint8_t>& bytes, std::string_view name);
+base::Expected<PifProgram> readPif(const std::vector<uint8_t>& bytes, std::string_view name);
 
 // The words of a DOS command tail: DOS knows no quoting, blanks and tabs separate.
-std::vector<std::string> SplitCommandTail(std::string_view tail);
+std::vector<std::string> splitCommandTail(std::string_view tail);
 
 }  // namespace launcher

@@ -21,15 +21,15 @@ void DeleteTree(LauncherPlatform& platform, const std::string& directory);
 // deleted even though it exists: it is the Windows directory, the user's home directory or
 // one above it, or it carries none of the installer's marks (the settings file, TARNIX.PIF).
 // Nothing when it may go. The text completes "... was kept: ".
-std::optional<std::string> ReasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
+std::optional<std::string> reasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
                                         std::string_view windowsDirectory);
 
 // Whether a file's first bytes are those of the installer's settings file, which begins
 // with an empty line and the "[tarnix]" section.
-bool LooksLikeSettingsFile(std::string_view firstBytes);
+bool looksLikeSettingsFile(std::string_view firstBytes);
 
 // Whether an absolute DOS path comes out at the root of its drive on the host, however it is
 // spelt ("C:\.", "C:\GAME\..", a link to the root).
-bool ResolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath);
+bool resolvesToDriveRoot(LauncherPlatform& platform, std::string_view dosPath);
 
 }  // namespace launcher

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
-  auto dib = launcher::ReadDibDescription(bytes);
+  auto dib = launcher::readDibDescription(bytes);
   if (dib) {
     const launcher::DisplayDescription display{true, std::vector<launcher::Rgb>(10)};
     launcher::BuildPicturePalette(display, *dib);

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
-  const auto directory = launcher::ParseLocationFile(bytes);
+  const auto directory = launcher::parseLocationFile(bytes);
   // A game directory longer than the launcher's buffers would be cut somewhere else: a finding.
   if (directory.size() > launcher::kPathCapacity) std::abort();
   return 0;

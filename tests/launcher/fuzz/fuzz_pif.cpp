@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
-  auto pif = launcher::ReadPif(bytes, "FUZZ.PIF");
-  if (pif) launcher::SplitCommandTail(pif->parameters);
+  auto pif = launcher::readPif(bytes, "FUZZ.PIF");
+  if (pif) launcher::splitCommandTail(pif->parameters);
   return 0;
 }
