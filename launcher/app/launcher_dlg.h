@@ -30,7 +30,6 @@ class CLauncherDlg : public wxDialog {
   wxWindow* Control(int resourceId) const;
   bool HasPicturePanel() const { return picturePanel_ != nullptr; }
   wxWindow* PicturePanel() const;
-  const wxIconBundle& Icons() const { return icons_; }
   void ShowAboutBox();
 
  private:
