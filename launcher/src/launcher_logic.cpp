@@ -224,7 +224,7 @@ void LauncherLogic::OnUninstall() {
     // A root is never the game's own directory, however it is spelt ("C:", "C:\GAME\..", "..");
     // the user is told, as for the other directories that stay. A directory that is gone
     // already leaves nothing to do.
-    if (NamesDriveRoot(gameDirectory_) || ResolvesToDriveRoot(platform_, game)) {
+    if (namesDriveRoot(gameDirectory_) || resolvesToDriveRoot(platform_, game)) {
       why = "it is the root of drive " + game.substr(0, 2);
     } else if (host && platform_.entryInfo(*host)) {
       const std::string windows =

@@ -31,7 +31,7 @@ TEST(FormatRoundTrip, TheLauncherStartsWhatTheInstallersPifNames) {
       // the longest the program file allows with "\\tarnix.exe" after it
       "C:\\" + std::string(machine::pif::kProgram.bytes - 1 - 11 - 3, 'A')};
   for (const std::string& directory : directories) {
-    ASSERT_TRUE(FillPif(directory)) << directory;
+    ASSERT_TRUE(fillPif(directory)) << directory;
     const std::vector<uint8_t> bytes(pifImage.begin(), pifImage.end());
     const auto read = launcher::readPif(bytes, "TARNIX.PIF");
     ASSERT_TRUE(read.ok()) << read.error().message;
