@@ -17,36 +17,36 @@
 
 #include "base/little_endian.h"
 #include "palette_design.h"
-#include "paltool/cli.h"
-#include "paltool/file_io.h"
 #include "paltool/palette.h"
-#include "paltool/png_io.h"
 #include "scene.h"
 #include "tarnix_version.h"
+#include "tools/cli.h"
+#include "tools/file_io.h"
+#include "tools/png_io.h"
 
 namespace {
 
 constexpr const char* kTool = "artgen";
 
-paltool::PngImage indexedPng(const art::Canvas& c) {
+tools::PngImage indexedPng(const art::Canvas& c) {
   const paltool::Palette p = art::designPalette();
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = c.width;
   png.height = c.height;
   png.indexed = true;
   for (const paltool::Rgb& rgb : p.colours)
-    png.palette.push_back(paltool::Rgba{rgb.r, rgb.g, rgb.b, 255});
+    png.palette.push_back(tools::Rgba{rgb.r, rgb.g, rgb.b, 255});
   png.pixels = c.pixels;
   return png;
 }
 
 // A text picture: "legend C R G B" lines give each character a colour, "." is transparent,
 // and the rows after the line "picture" are the pixels.
-base::Expected<paltool::PngImage> readTextPicture(const std::string& path) {
-  auto bytes = paltool::readFile(path);
+base::Expected<tools::PngImage> readTextPicture(const std::string& path) {
+  auto bytes = tools::readFile(path);
   if (!bytes) return bytes.error();
   std::istringstream in(std::string(bytes->begin(), bytes->end()));
-  std::map<char, paltool::Rgba> legend{{'.', paltool::Rgba{0, 0, 0, 0}}};
+  std::map<char, tools::Rgba> legend{{'.', tools::Rgba{0, 0, 0, 0}}};
   std::vector<std::string> rows;
   std::string line;
   bool picture = false;
@@ -69,8 +69,8 @@ base::Expected<paltool::PngImage> readTextPicture(const std::string& path) {
         return base::Error{path + ":" + std::to_string(number) +
                            ": expected \"legend CHAR RED GREEN BLUE\" or \"picture\""};
       }
-      legend[ch] = paltool::Rgba{static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                 static_cast<uint8_t>(b), 255};
+      legend[ch] = tools::Rgba{static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                               static_cast<uint8_t>(b), 255};
       continue;
     }
     if (line.empty()) continue;
@@ -87,12 +87,12 @@ base::Expected<paltool::PngImage> readTextPicture(const std::string& path) {
     rows.push_back(line);
   }
   if (rows.empty()) return base::Error{path + ": the file has no picture rows"};
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = static_cast<int>(rows.front().size());
   png.height = static_cast<int>(rows.size());
   for (const std::string& row : rows) {
     for (char ch : row) {
-      const paltool::Rgba c = legend[ch];
+      const tools::Rgba c = legend[ch];
       for (uint8_t v : {c.r, c.g, c.b, c.a}) png.pixels.push_back(v);
     }
   }
@@ -101,7 +101,7 @@ base::Expected<paltool::PngImage> readTextPicture(const std::string& path) {
 
 // The icon: the metal T of the title on a round dark-violet badge with a gold rim, drawn with
 // 4 x 4 samples a pixel so the small sizes stay smooth.
-paltool::PngImage renderIcon(int size) {
+tools::PngImage renderIcon(int size) {
   struct P {
     double x, y;
   };
@@ -117,7 +117,7 @@ paltool::PngImage renderIcon(int size) {
     }
     return in;
   };
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = png.height = size;
   const double r = size / 2.0;
   const double rim = std::max(1.0, size / 16.0);
@@ -167,16 +167,16 @@ paltool::PngImage renderIcon(int size) {
 
 // A Windows icon file with one 32-bit image per PNG (colour rows bottom-up, then an empty
 // AND mask: the alpha channel decides).
-base::Expected<std::vector<uint8_t>> encodeIco(const std::vector<paltool::PngImage>& images) {
+base::Expected<std::vector<uint8_t>> encodeIco(const std::vector<tools::PngImage>& images) {
   std::vector<uint8_t> out(6 + 16 * images.size(), 0);
   base::writeLe16(&out[2], 1);
   base::writeLe16(&out[4], static_cast<uint16_t>(images.size()));
   for (std::size_t i = 0; i < images.size(); ++i) {
-    const paltool::PngImage& img = images[i];
+    const tools::PngImage& img = images[i];
     if (img.width > 256 || img.height > 256)
       return base::Error{"icon images are at most 256 pixels"};
-    const uint32_t mask_stride = ((static_cast<uint32_t>(img.width) + 31) / 32) * 4;
-    const uint32_t bytes = 40 + 4 * img.width * img.height + mask_stride * img.height;
+    const uint32_t maskStride = ((static_cast<uint32_t>(img.width) + 31) / 32) * 4;
+    const uint32_t bytes = 40 + 4 * img.width * img.height + maskStride * img.height;
     uint8_t* e = &out[6 + 16 * i];
     e[0] = static_cast<uint8_t>(img.width & 0xFF);
     e[1] = static_cast<uint8_t>(img.height & 0xFF);
@@ -193,7 +193,7 @@ base::Expected<std::vector<uint8_t>> encodeIco(const std::vector<paltool::PngIma
     uint8_t* px = &data[40];
     for (int y = 0; y < img.height; ++y) {
       for (int x = 0; x < img.width; ++x) {
-        const paltool::Rgba c = img.rgbaAt(x, img.height - 1 - y);
+        const tools::Rgba c = img.rgbaAt(x, img.height - 1 - y);
         uint8_t* p = px + 4 * (static_cast<std::size_t>(y) * img.width + x);
         p[0] = c.b;
         p[1] = c.g;
@@ -207,11 +207,11 @@ base::Expected<std::vector<uint8_t>> encodeIco(const std::vector<paltool::PngIma
 }
 
 int fail(const std::string& message) {
-  return paltool::report(kTool, message, paltool::kExitFailed);
+  return tools::report(kTool, message, tools::kExitFailed);
 }
 
 int done(const base::Status& s) {
-  return s.ok() ? paltool::kExitOk : fail(s.error().message);
+  return s.ok() ? tools::kExitOk : fail(s.error().message);
 }
 
 }  // namespace
@@ -223,43 +223,43 @@ int main(int argc, char** argv) {
         "Usage: artgen palette OUT.gpl | background OUT.png | picture OUT.png |\n"
         "              pointer IN.txt OUT.png | icon SIZE OUT.png | ico OUT.ico IN.png...\n",
         args.empty() ? stderr : stdout);
-    return args.empty() ? paltool::kExitUsage : paltool::kExitOk;
+    return args.empty() ? tools::kExitUsage : tools::kExitOk;
   }
   if (args[0] == "--version") {
     std::printf("artgen %s\n", TARNIX_VERSION);
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   const std::string& verb = args[0];
   if (verb == "palette" && args.size() == 2) {
     return done(
-        paltool::writeTextAtomic(args[1], paltool::encodeGpl(art::designPalette(), "Tarnix")));
+        tools::writeTextAtomic(args[1], paltool::encodeGpl(art::designPalette(), "Tarnix")));
   }
   if (verb == "background" && args.size() == 2) {
-    return done(paltool::writePng(args[1], indexedPng(art::renderScene(art::backgroundLayout()))));
+    return done(tools::writePng(args[1], indexedPng(art::renderScene(art::backgroundLayout()))));
   }
   if (verb == "picture" && args.size() == 2) {
-    return done(paltool::writePng(args[1], indexedPng(art::renderScene(art::pictureLayout()))));
+    return done(tools::writePng(args[1], indexedPng(art::renderScene(art::pictureLayout()))));
   }
   if (verb == "pointer" && args.size() == 3) {
     auto png = readTextPicture(args[1]);
     if (!png) return fail(png.error().message);
-    return done(paltool::writePng(args[2], *png));
+    return done(tools::writePng(args[2], *png));
   }
   if (verb == "icon" && args.size() == 3) {
-    auto size = paltool::parseInt(args[1], 8, 256, "SIZE");
-    if (!size) return paltool::report(kTool, size.error().message, paltool::kExitUsage);
-    return done(paltool::writePng(args[2], renderIcon(*size)));
+    auto size = tools::parseInt(args[1], 8, 256, "SIZE");
+    if (!size) return tools::report(kTool, size.error().message, tools::kExitUsage);
+    return done(tools::writePng(args[2], renderIcon(*size)));
   }
   if (verb == "ico" && args.size() >= 3) {
-    std::vector<paltool::PngImage> images;
+    std::vector<tools::PngImage> images;
     for (std::size_t i = 2; i < args.size(); ++i) {
-      auto png = paltool::readPng(args[i]);
+      auto png = tools::readPng(args[i]);
       if (!png) return fail(png.error().message);
       images.push_back(*png);
     }
     auto ico = encodeIco(images);
     if (!ico) return fail(args[1] + ": " + ico.error().message);
-    return done(paltool::writeFileAtomic(args[1], *ico));
+    return done(tools::writeFileAtomic(args[1], *ico));
   }
-  return paltool::report(kTool, "unknown command line (see --help)", paltool::kExitUsage);
+  return tools::report(kTool, "unknown command line (see --help)", tools::kExitUsage);
 }

@@ -71,11 +71,11 @@ struct Scene {
     const double yy = std::clamp(y / L.horizon, 0.0, 1.0);
     double t = 0.6 * std::pow(yy, 1.35);
     const double spread = 0.38 * L.width;
-    const double falloff = 0.45 + 0.55 * std::exp(-std::pow((x - L.glow_x) / spread, 2));
-    t += 0.5 * std::pow(smoothstep(L.glow_start, 1.0, yy), 1.4) * falloff;
+    const double falloff = 0.45 + 0.55 * std::exp(-std::pow((x - L.glowX) / spread, 2));
+    t += 0.5 * std::pow(smoothstep(L.glowStart, 1.0, yy), 1.4) * falloff;
     // A faint band of nebula across the upper sky.
-    const double band_y = 0.22 * L.height + 0.18 * (x - L.width / 2.0);
-    const double band = std::exp(-std::pow((y - band_y) / (0.11 * L.height), 2));
+    const double bandY = 0.22 * L.height + 0.18 * (x - L.width / 2.0);
+    const double band = std::exp(-std::pow((y - bandY) / (0.11 * L.height), 2));
     t += 0.11 * band * (fbm(x / 38.0, y / 22.0, L.seed + 5) - 0.3) * (1 - yy);
     // Darker towards the upper corners.
     const double dx = (x - L.width / 2.0) / (L.width / 2.0);
@@ -87,20 +87,18 @@ struct Scene {
     const double n = fbm(x / (55.0 * L.width / 320.0), 3.7, L.seed + 11, 5);
     const double peaks = std::pow(n, 1.6);
     // Lower where the sun went down, so the glow shows between the peaks.
-    const double side = std::min(1.0, std::abs(x - L.glow_x) / (L.width / 2.0));
-    return L.horizon - L.hill_height * (4 + 38 * peaks * (0.45 + 0.55 * side));
+    const double side = std::min(1.0, std::abs(x - L.glowX) / (L.width / 2.0));
+    return L.horizon - L.hillHeight * (4 + 38 * peaks * (0.45 + 0.55 * side));
   }
 
   double nearHillTop(double x) const {
     const double side = std::pow(std::abs(x - L.width / 2.0) / (L.width / 2.0), 1.4);
     const double n = fbm(x / (34.0 * L.width / 320.0), 9.1, L.seed + 23, 4);
-    return L.water - L.hill_height * (2 + (10 + 36 * side) * (0.45 + 0.75 * n));
+    return L.water - L.hillHeight * (2 + (10 + 36 * side) * (0.45 + 0.75 * n));
   }
 
   // How much of the sunset light reaches a point near the horizon.
-  double glowAt(double x) const {
-    return std::exp(-std::pow((x - L.glow_x) / (0.33 * L.width), 2));
-  }
+  double glowAt(double x) const { return std::exp(-std::pow((x - L.glowX) / (0.33 * L.width), 2)); }
 };
 
 void drawSkyAndStars(const Scene& s, Canvas& c) {
@@ -141,39 +139,39 @@ void drawSkyAndStars(const Scene& s, Canvas& c) {
 void drawPlanet(const Scene& s, Canvas& c) {
   const SceneLayout& L = s.L;
   // Light comes from the sunset, low and to the left of the planet.
-  double lx = L.glow_x - L.planet_x, ly = (L.horizon + 40) - L.planet_y, lz = 40;
+  double lx = L.glowX - L.planetX, ly = (L.horizon + 40) - L.planetY, lz = 40;
   const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
   lx /= ln;
   ly /= ln;
   lz /= ln;
-  const double ring_tilt = 0.36, ring_flat = 0.28;
-  const double ring_in = 1.35, ring_out = 1.85;
+  const double ringTilt = 0.36, ringFlat = 0.28;
+  const double ringIn = 1.35, ringOut = 1.85;
   auto ringHit = [&](double x, double y, bool& front) {
-    const double dx = x - L.planet_x, dy = y - L.planet_y;
-    const double ca = std::cos(ring_tilt), sa = std::sin(ring_tilt);
-    const double u = (dx * ca + dy * sa) / L.planet_r;
-    const double v = (-dx * sa + dy * ca) / (L.planet_r * ring_flat);
+    const double dx = x - L.planetX, dy = y - L.planetY;
+    const double ca = std::cos(ringTilt), sa = std::sin(ringTilt);
+    const double u = (dx * ca + dy * sa) / L.planetR;
+    const double v = (-dx * sa + dy * ca) / (L.planetR * ringFlat);
     const double d = std::sqrt(u * u + v * v);
     front = v > 0;
-    if (d < ring_in || d > ring_out) return -1.0;
-    return (d - ring_in) / (ring_out - ring_in);
+    if (d < ringIn || d > ringOut) return -1.0;
+    return (d - ringIn) / (ringOut - ringIn);
   };
-  const int x0 = std::max(0, static_cast<int>(L.planet_x - L.planet_r * 2)),
-            x1 = std::min(c.width - 1, static_cast<int>(L.planet_x + L.planet_r * 2));
-  const int y0 = std::max(0, static_cast<int>(L.planet_y - L.planet_r * 2)),
-            y1 = std::min(c.height - 1, static_cast<int>(L.planet_y + L.planet_r * 2));
+  const int x0 = std::max(0, static_cast<int>(L.planetX - L.planetR * 2)),
+            x1 = std::min(c.width - 1, static_cast<int>(L.planetX + L.planetR * 2));
+  const int y0 = std::max(0, static_cast<int>(L.planetY - L.planetR * 2)),
+            y1 = std::min(c.height - 1, static_cast<int>(L.planetY + L.planetR * 2));
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) {
-      const double px = x + 0.5 - L.planet_x, py = y + 0.5 - L.planet_y;
-      const double d2 = (px * px + py * py) / (L.planet_r * L.planet_r);
+      const double px = x + 0.5 - L.planetX, py = y + 0.5 - L.planetY;
+      const double d2 = (px * px + py * py) / (L.planetR * L.planetR);
       bool front = false;
       const double ring = ringHit(x + 0.5, y + 0.5, front);
       // Soft lanes across the ring and one dark gap.
       const double lane = ring < 0 ? 0 : 0.5 + 0.5 * std::sin(ring * 9.0);
-      const bool ring_visible = ring >= 0 && !(ring > 0.6 && ring < 0.68);
-      if (d2 <= 1.0 && !(ring_visible && front)) {
+      const bool ringVisible = ring >= 0 && !(ring > 0.6 && ring < 0.68);
+      if (d2 <= 1.0 && !(ringVisible && front)) {
         const double nz = std::sqrt(1 - d2);
-        const double nx = px / L.planet_r, ny = py / L.planet_r;
+        const double nx = px / L.planetR, ny = py / L.planetR;
         double light = nx * lx + ny * ly + nz * lz;
         light = std::max(0.0, light);
         const double bands =
@@ -181,7 +179,7 @@ void drawPlanet(const Scene& s, Canvas& c) {
         double t = 0.1 + 0.85 * std::pow(light, 0.8) + bands * light;
         t += 0.08 * std::pow(1 - nz, 3) * light;  // a thin bright limb on the lit side
         c.at(x, y) = shade(kPlanet, t, x, y);
-      } else if (ring_visible) {
+      } else if (ringVisible) {
         // Behind the planet the ring is hidden.
         const bool shadowed = !front && d2 <= 1.0;
         if (shadowed) continue;
@@ -212,7 +210,7 @@ void drawHills(const Scene& s, Canvas& c) {
   for (int x = 0; x < c.width; ++x) {
     const double top = s.nearHillTop(x);
     const double slope = s.nearHillTop(x + 1) - s.nearHillTop(x - 1);
-    const bool facing = (x < L.glow_x) ? slope > -0.05 : slope < 0.05;
+    const bool facing = (x < L.glowX) ? slope > -0.05 : slope < 0.05;
     const double glow = s.glowAt(x);
     for (int y = static_cast<int>(std::ceil(top)); y < static_cast<int>(L.water) && y < c.height;
          ++y) {
@@ -226,9 +224,9 @@ void drawHills(const Scene& s, Canvas& c) {
 
 void drawTower(const Scene& s, Canvas& c) {
   const SceneLayout& L = s.L;
-  const double scale = L.hill_height;
-  const int cx = static_cast<int>(L.tower_x);
-  const int top = static_cast<int>(L.tower_top);
+  const double scale = L.hillHeight;
+  const int cx = static_cast<int>(L.towerX);
+  const int top = static_cast<int>(L.towerTop);
   const int roof = top + static_cast<int>(12 * scale);
   const int half = std::max(2, static_cast<int>(4 * scale));
   const int base = static_cast<int>(s.nearHillTop(cx)) + 4;
@@ -267,11 +265,11 @@ void drawWater(const Scene& s, Canvas& c) {
     for (int x = 0; x < c.width; ++x) {
       // The sky is mirrored, squeezed and darkened; ripples break it into streaks.
       const double ripple = 2.2 * (fbm(x / 26.0, y / 1.6, L.seed + 81) - 0.5);
-      const double mirror_y = L.horizon - (y - L.water) * 2.4 + ripple * 6;
-      double t = s.skyT(x + ripple * 4, mirror_y) * (0.86 - 0.45 * depth);
+      const double mirrorY = L.horizon - (y - L.water) * 2.4 + ripple * 6;
+      double t = s.skyT(x + ripple * 4, mirrorY) * (0.86 - 0.45 * depth);
       // The sun's path on the water.
       const double width = 0.06 * c.width + 0.35 * (y - L.water);
-      const double path = std::exp(-std::pow((x - L.glow_x) / width, 2));
+      const double path = std::exp(-std::pow((x - L.glowX) / width, 2));
       const double streak = fbm(x / 5.0, y / 0.9, L.seed + 83) > 0.52 ? 1 : 0.2;
       t += 0.22 * path * streak * (1 - depth);
       c.at(x, y) = shade(kSky, t, x, y);
@@ -358,12 +356,12 @@ bool insideContours(const std::vector<Contour>& contours, double x, double y) {
 void drawLogo(const Scene& s, Canvas& c) {
   const SceneLayout& L = s.L;
   const std::vector<Letter> letters = tarnixLetters();
-  const double gap = 5, scale = L.logo_scale;
+  const double gap = 5, scale = L.logoScale;
   double total = 0;
   for (const Letter& l : letters) total += l.width + gap;
   total -= gap;
   const double left = (c.width - total * scale) / 2.0;
-  const double top = L.logo_y;
+  const double top = L.logoY;
   const int h = static_cast<int>(std::ceil(28 * scale));
   const int x0 = static_cast<int>(std::floor(left)) - 3,
             x1 = static_cast<int>(std::ceil(left + total * scale)) + 3;
@@ -399,11 +397,11 @@ void drawLogo(const Scene& s, Canvas& c) {
   auto put = [&](int x, int y, uint8_t v) {
     if (x >= 0 && x < c.width && y >= 0 && y < c.height) c.at(x, y) = v;
   };
-  const int shadow_dx = std::max(1, static_cast<int>(std::lround(2 * scale)));
+  const int shadowDx = std::max(1, static_cast<int>(std::lround(2 * scale)));
   // Drop shadow, then a dark edge all round, then the metal.
-  for (int y = y0; y <= y1 + shadow_dx; ++y) {
-    for (int x = x0; x <= x1 + shadow_dx; ++x) {
-      if (in(x - shadow_dx, y - shadow_dx) && !in(x, y))
+  for (int y = y0; y <= y1 + shadowDx; ++y) {
+    for (int x = x0; x <= x1 + shadowDx; ++x) {
+      if (in(x - shadowDx, y - shadowDx) && !in(x, y))
         put(x, y, static_cast<uint8_t>(kShadow.first + 1));
     }
   }
@@ -437,15 +435,15 @@ void drawLogo(const Scene& s, Canvas& c) {
     }
   }
   // A rule under the name, brightest in the middle.
-  const int rule_y = static_cast<int>(top + 28 * scale + 6 * scale);
+  const int ruleY = static_cast<int>(top + 28 * scale + 6 * scale);
   const double half = total * scale * 0.62;
   for (int x = 0; x < c.width; ++x) {
     const double d = std::abs(x + 0.5 - c.width / 2.0) / half;
     if (d >= 1) continue;
     const double t = 0.92 * std::pow(1 - d, 1.3);
     if (t < 0.15) continue;
-    put(x, rule_y, shade(kMetal, t, x, rule_y));
-    put(x, rule_y + 1, static_cast<uint8_t>(kShadow.first));
+    put(x, ruleY, shade(kMetal, t, x, ruleY));
+    put(x, ruleY + 1, static_cast<uint8_t>(kShadow.first));
   }
   // A diamond at its centre.
   const int cx = c.width / 2;
@@ -453,8 +451,8 @@ void drawLogo(const Scene& s, Canvas& c) {
     for (int dx = -2; dx <= 2; ++dx) {
       const int m = std::abs(dx) + std::abs(dy);
       if (m <= 2)
-        put(cx + dx - 1 + (dx > 0), rule_y + dy,
-            shade(kMetal, m == 0 ? 1.0 : 0.8 - 0.15 * m, cx + dx, rule_y + dy));
+        put(cx + dx - 1 + (dx > 0), ruleY + dy,
+            shade(kMetal, m == 0 ? 1.0 : 0.8 - 0.15 * m, cx + dx, ruleY + dy));
     }
   }
   // A glint on the first letter.
@@ -479,16 +477,16 @@ SceneLayout pictureLayout() {
   l.height = 180;
   l.horizon = 134;
   l.water = 142;
-  l.glow_x = 70;
-  l.glow_start = 0.7;
-  l.planet_x = 88;
-  l.planet_y = 64;
-  l.planet_r = 17;
-  l.tower_x = 24;
-  l.tower_top = 96;
-  l.logo_y = 10;
-  l.logo_scale = 0.5;
-  l.hill_height = 0.8;
+  l.glowX = 70;
+  l.glowStart = 0.7;
+  l.planetX = 88;
+  l.planetY = 64;
+  l.planetR = 17;
+  l.towerX = 24;
+  l.towerTop = 96;
+  l.logoY = 10;
+  l.logoScale = 0.5;
+  l.hillHeight = 0.8;
   l.seed = 1997;
   return l;
 }

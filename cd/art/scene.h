@@ -20,14 +20,14 @@ struct Canvas {
 struct SceneLayout {
   int width = 320;
   int height = 200;
-  double horizon = 150;      // where the sky meets the far hills
-  double water = 160;        // the shore of the lake
-  double glow_x = 160;       // where the sun went down
-  double glow_start = 0.74;  // fraction of the horizon height where the sunset glow begins
-  double planet_x = 288, planet_y = 60, planet_r = 20;
-  double tower_x = 58, tower_top = 100;
-  double logo_y = 9, logo_scale = 1.0;
-  double hill_height = 1.0;
+  double horizon = 150;     // where the sky meets the far hills
+  double water = 160;       // the shore of the lake
+  double glowX = 160;       // where the sun went down
+  double glowStart = 0.74;  // fraction of the horizon height where the sunset glow begins
+  double planetX = 288, planetY = 60, planetR = 20;
+  double towerX = 58, towerTop = 100;
+  double logoY = 9, logoScale = 1.0;
+  double hillHeight = 1.0;
   uint32_t seed = 1996;
 };
 

@@ -35,14 +35,14 @@ class Riff {
   // the size field for `close`.
   std::size_t open(std::string_view code, std::string_view form = {}) {
     fourcc(code);
-    const std::size_t size_at = bytes_.size();
+    const std::size_t sizeAt = bytes_.size();
     u32(0);
     if (!form.empty()) fourcc(form);
-    return size_at;
+    return sizeAt;
   }
-  void close(std::size_t size_at) {
-    const std::size_t body = bytes_.size() - size_at - 4;
-    base::writeLe32(bytes_.data() + size_at, static_cast<uint32_t>(body));
+  void close(std::size_t sizeAt) {
+    const std::size_t body = bytes_.size() - sizeAt - 4;
+    base::writeLe32(bytes_.data() + sizeAt, static_cast<uint32_t>(body));
     if (body % 2 != 0) bytes_.push_back(0);  // chunks are word-aligned
   }
   std::size_t size() const { return bytes_.size(); }
@@ -62,15 +62,15 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   }
   if (video.frames.empty()) return base::Error{"a video needs at least one frame"};
   if (video.framesPerSecond <= 0) return base::Error{"the frame rate must be positive"};
-  const uint32_t frame_bytes = static_cast<uint32_t>(video.width) * video.height;
+  const uint32_t frameBytes = static_cast<uint32_t>(video.width) * video.height;
   for (std::size_t i = 0; i < video.frames.size(); ++i) {
-    if (video.frames[i].size() != frame_bytes) {
+    if (video.frames[i].size() != frameBytes) {
       return base::Error{"frame " + std::to_string(i) + " has " +
                          std::to_string(video.frames[i].size()) + " pixels, not " +
-                         std::to_string(frame_bytes)};
+                         std::to_string(frameBytes)};
     }
   }
-  const uint32_t frame_count = static_cast<uint32_t>(video.frames.size());
+  const uint32_t frameCount = static_cast<uint32_t>(video.frames.size());
   const uint32_t width = static_cast<uint32_t>(video.width);
   const uint32_t height = static_cast<uint32_t>(video.height);
   const uint32_t fps = static_cast<uint32_t>(video.framesPerSecond);
@@ -80,14 +80,14 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   const std::size_t hdrl = r.open("LIST", "hdrl");
 
   const std::size_t avih = r.open("avih");
-  r.u32(1000000 / fps);      // microseconds a frame
-  r.u32(frame_bytes * fps);  // bytes a second
-  r.u32(0);                  // padding granularity
+  r.u32(1000000 / fps);     // microseconds a frame
+  r.u32(frameBytes * fps);  // bytes a second
+  r.u32(0);                 // padding granularity
   r.u32(kAvifHasIndex);
-  r.u32(frame_count);
+  r.u32(frameCount);
   r.u32(0);  // initial frames
   r.u32(1);  // streams
-  r.u32(frame_bytes);
+  r.u32(frameBytes);
   r.u32(width);
   r.u32(height);
   for (int i = 0; i < 4; ++i) r.u32(0);
@@ -104,8 +104,8 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   r.u32(1);  // scale: rate / scale is the frame rate
   r.u32(fps);
   r.u32(0);  // start
-  r.u32(frame_count);
-  r.u32(frame_bytes);
+  r.u32(frameCount);
+  r.u32(frameBytes);
   r.u32(0xFFFFFFFF);  // quality: the player's default
   r.u32(0);           // sample size: frames vary in principle
   r.u16(0);
@@ -121,7 +121,7 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   r.u16(1);       // planes
   r.u16(8);       // bits a pixel
   r.u32(0);       // BI_RGB, uncompressed
-  r.u32(frame_bytes);
+  r.u32(frameBytes);
   r.u32(0);
   r.u32(0);
   r.u32(256);  // colours used
@@ -135,15 +135,15 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
   r.close(hdrl);
 
   const std::size_t movi = r.open("LIST", "movi");
-  const std::size_t movi_type_at = movi + 4;  // the index counts from the "movi" code
+  const std::size_t moviTypeAt = movi + 4;  // the index counts from the "movi" code
   std::vector<uint32_t> offsets;
-  std::vector<uint8_t> rows(frame_bytes);
+  std::vector<uint8_t> rows(frameBytes);
   for (const auto& frame : video.frames) {
     for (uint32_t y = 0; y < height; ++y) {
       const auto from = frame.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * width);
       std::copy(from, from + width, rows.begin() + static_cast<std::ptrdiff_t>(y * width));
     }
-    offsets.push_back(static_cast<uint32_t>(r.size() - movi_type_at));
+    offsets.push_back(static_cast<uint32_t>(r.size() - moviTypeAt));
     const std::size_t chunk = r.open("00db");
     r.raw(rows);
     r.close(chunk);
@@ -155,7 +155,7 @@ base::Expected<std::vector<uint8_t>> encodeAvi(const Video& video) {
     r.fourcc("00db");
     r.u32(kAviifKeyFrame);
     r.u32(offset);
-    r.u32(frame_bytes);
+    r.u32(frameBytes);
   }
   r.close(idx1);
   r.close(riff);

@@ -12,11 +12,11 @@
 
 #include "demos.h"
 #include "game_data.h"
-#include "paltool/cli.h"
-#include "paltool/file_io.h"
-#include "paltool/png_io.h"
 #include "pif_file.h"
 #include "tarnix_version.h"
+#include "tools/cli.h"
+#include "tools/file_io.h"
+#include "tools/png_io.h"
 
 namespace {
 
@@ -43,22 +43,22 @@ int writeAll(const fs::path& dir, const std::vector<cdgen::DataFile>& files) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
-      return paltool::report(kTool,
-                             "cannot make " + path.parent_path().string() + ": " + ec.message(),
-                             paltool::kExitFailed);
+      return tools::report(kTool,
+                           "cannot make " + path.parent_path().string() + ": " + ec.message(),
+                           tools::kExitFailed);
     }
     // An empty file still gets a real buffer: the writer hands its pointer to fwrite, which
     // must not see a null one even for no bytes.
     const std::span<const uint8_t> bytes = f.bytes.empty() ? std::span<const uint8_t>(&kNothing, 0)
                                                            : std::span<const uint8_t>(f.bytes);
-    auto saved = paltool::writeFileAtomic(path.string(), bytes);
-    if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
+    auto saved = tools::writeFileAtomic(path.string(), bytes);
+    if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
   }
-  return paltool::kExitOk;
+  return tools::kExitOk;
 }
 
-paltool::PngImage contactSheet(const cdgen::Video& v) {
-  paltool::PngImage png;
+tools::PngImage contactSheet(const cdgen::Video& v) {
+  tools::PngImage png;
   constexpr int kColumns = 4;
   const int count = static_cast<int>(v.frames.size());
   const int rows = (count + kColumns - 1) / kColumns;
@@ -84,56 +84,53 @@ paltool::PngImage contactSheet(const cdgen::Video& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto args = paltool::parseArgs(argc, argv, 1, {"program", "directory", "icon", "preview"},
-                                 {"help", "version"});
-  if (!args) return paltool::report(kTool, args.error().message, paltool::kExitUsage);
+  auto args = tools::parseArgs(argc, argv, 1, {"program", "directory", "icon", "preview"},
+                               {"help", "version"});
+  if (!args) return tools::report(kTool, args.error().message, tools::kExitUsage);
   if (args->has("help")) {
     std::puts(kUsage);
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   if (args->has("version")) {
     std::printf("cdgen %s\n", TARNIX_VERSION);
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   const auto& pos = args->positional;
-  if (pos.empty()) return paltool::report(kTool, "needs a verb (see --help)", paltool::kExitUsage);
+  if (pos.empty()) return tools::report(kTool, "needs a verb (see --help)", tools::kExitUsage);
   const std::string& verb = pos[0];
 
   if (verb == "pif") {
     if (pos.size() != 2 || !args->has("program") || !args->has("directory") || !args->has("icon")) {
-      return paltool::report(kTool, "pif needs OUT, --program, --directory and --icon",
-                             paltool::kExitUsage);
+      return tools::report(kTool, "pif needs OUT, --program, --directory and --icon",
+                           tools::kExitUsage);
     }
     auto pif =
         cdgen::makePif({args->value("program"), args->value("directory"), args->value("icon")});
-    if (!pif)
-      return paltool::report(kTool, pos[1] + ": " + pif.error().message, paltool::kExitFailed);
-    auto saved = paltool::writeFileAtomic(pos[1], *pif);
-    if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
-    return paltool::kExitOk;
+    if (!pif) return tools::report(kTool, pos[1] + ": " + pif.error().message, tools::kExitFailed);
+    auto saved = tools::writeFileAtomic(pos[1], *pif);
+    if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
+    return tools::kExitOk;
   }
   if (verb == "demo") {
-    if (pos.size() != 3)
-      return paltool::report(kTool, "demo needs NAME and OUT", paltool::kExitUsage);
+    if (pos.size() != 3) return tools::report(kTool, "demo needs NAME and OUT", tools::kExitUsage);
     auto video = cdgen::makeDemo(pos[1]);
     if (!video) {
-      return paltool::report(kTool, "no demo is called \"" + pos[1] + "\" (brindl, tarnix, qorn)",
-                             paltool::kExitUsage);
+      return tools::report(kTool, "no demo is called \"" + pos[1] + "\" (brindl, tarnix, qorn)",
+                           tools::kExitUsage);
     }
     auto avi = cdgen::encodeAvi(*video);
-    if (!avi)
-      return paltool::report(kTool, pos[2] + ": " + avi.error().message, paltool::kExitFailed);
-    auto saved = paltool::writeFileAtomic(pos[2], *avi);
-    if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
+    if (!avi) return tools::report(kTool, pos[2] + ": " + avi.error().message, tools::kExitFailed);
+    auto saved = tools::writeFileAtomic(pos[2], *avi);
+    if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
     if (args->has("preview")) {
-      auto shown = paltool::writePng(args->value("preview"), contactSheet(*video));
-      if (!shown) return paltool::report(kTool, shown.error().message, paltool::kExitFailed);
+      auto shown = tools::writePng(args->value("preview"), contactSheet(*video));
+      if (!shown) return tools::report(kTool, shown.error().message, tools::kExitFailed);
     }
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   if (verb == "data" || verb == "tree") {
-    if (pos.size() != 2) return paltool::report(kTool, verb + " needs DIR", paltool::kExitUsage);
+    if (pos.size() != 2) return tools::report(kTool, verb + " needs DIR", tools::kExitUsage);
     return writeAll(pos[1], verb == "data" ? cdgen::plainDataFiles() : cdgen::archiveTreeFiles());
   }
-  return paltool::report(kTool, "unknown verb \"" + verb + "\" (see --help)", paltool::kExitUsage);
+  return tools::report(kTool, "unknown verb \"" + verb + "\" (see --help)", tools::kExitUsage);
 }

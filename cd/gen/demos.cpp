@@ -44,15 +44,15 @@ Video tarnix() {
     l.height = kDemoHeight;
     l.horizon = 90;
     l.water = 96;
-    l.glow_x = 80;
-    l.planet_x = 30 + f * 10.0;
-    l.planet_y = 62 - std::sin(f * kPi / (kFrames - 1)) * 14;
-    l.planet_r = 11;
-    l.tower_x = 22;
-    l.tower_top = 62;
-    l.logo_y = 5;
-    l.logo_scale = 0.5;
-    l.hill_height = 0.6;
+    l.glowX = 80;
+    l.planetX = 30 + f * 10.0;
+    l.planetY = 62 - std::sin(f * kPi / (kFrames - 1)) * 14;
+    l.planetR = 11;
+    l.towerX = 22;
+    l.towerTop = 62;
+    l.logoY = 5;
+    l.logoScale = 0.5;
+    l.hillHeight = 0.6;
     const art::Canvas c = art::renderScene(l);
     v.frames.push_back(c.pixels);
   }

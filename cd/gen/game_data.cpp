@@ -62,10 +62,10 @@ std::vector<uint8_t> music(std::size_t bytes) {
   static const int kMelody[] = {0, 3, 7, 10, 12, 10, 7, 3, 5, 8, 12, 15, 17, 15, 12, 8};
   std::vector<uint8_t> out;
   out.reserve(bytes);
-  const int note_samples = kSampleRate / 5;
+  const int noteSamples = kSampleRate / 5;
   for (std::size_t i = 0; out.size() < bytes; ++i) {
-    const std::size_t note = i / note_samples;
-    const double t = double(i % note_samples) / kSampleRate;
+    const std::size_t note = i / noteSamples;
+    const double t = double(i % noteSamples) / kSampleRate;
     const double f = 220.0 * std::pow(2.0, kMelody[note % 16] / 12.0);
     const double bass = 55.0 * std::pow(2.0, kMelody[(note / 4 * 4) % 16] / 12.0);
     const double envelope = std::exp(-t * 6);

@@ -9,36 +9,36 @@
 #include <cstdio>
 #include <string>
 
-#include "paltool/cli.h"
-#include "paltool/file_io.h"
 #include "tarnix_version.h"
+#include "tools/cli.h"
+#include "tools/file_io.h"
 
 int main(int argc, char** argv) {
   constexpr const char* kTool = "crlf";
-  auto args = paltool::parseArgs(argc, argv, 1, {"max"}, {"help", "version"});
-  if (!args) return paltool::report(kTool, args.error().message, paltool::kExitUsage);
+  auto args = tools::parseArgs(argc, argv, 1, {"max"}, {"help", "version"});
+  if (!args) return tools::report(kTool, args.error().message, tools::kExitUsage);
   if (args->has("help")) {
     std::puts(
         "Usage: crlf IN OUT [--max N]\n"
         "Writes IN with CR LF after every line; fails on a line longer than N (158).");
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   if (args->has("version")) {
     std::printf("crlf %s\n", TARNIX_VERSION);
-    return paltool::kExitOk;
+    return tools::kExitOk;
   }
   if (args->positional.size() != 2) {
-    return paltool::report(kTool, "needs IN and OUT (see --help)", paltool::kExitUsage);
+    return tools::report(kTool, "needs IN and OUT (see --help)", tools::kExitUsage);
   }
   int max = 158;
   if (args->has("max")) {
-    auto v = paltool::parseInt(args->value("max"), 1, 100000, "--max");
-    if (!v) return paltool::report(kTool, v.error().message, paltool::kExitUsage);
+    auto v = tools::parseInt(args->value("max"), 1, 100000, "--max");
+    if (!v) return tools::report(kTool, v.error().message, tools::kExitUsage);
     max = *v;
   }
   const std::string& in = args->positional[0];
-  auto bytes = paltool::readFile(in);
-  if (!bytes) return paltool::report(kTool, bytes.error().message, paltool::kExitFailed);
+  auto bytes = tools::readFile(in);
+  if (!bytes) return tools::report(kTool, bytes.error().message, tools::kExitFailed);
   std::string out;
   std::string line;
   int number = 0;
@@ -46,18 +46,18 @@ int main(int argc, char** argv) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (static_cast<int>(line.size()) > max) {
-      paltool::report(kTool,
-                      in + ":" + std::to_string(number) + ": the line has " +
-                          std::to_string(line.size()) +
-                          " characters; the installer reads at most " + std::to_string(max),
-                      paltool::kExitFailed);
+      tools::report(kTool,
+                    in + ":" + std::to_string(number) + ": the line has " +
+                        std::to_string(line.size()) + " characters; the installer reads at most " +
+                        std::to_string(max),
+                    tools::kExitFailed);
       return false;
     }
     if (line.find('\r') != std::string::npos) {
-      paltool::report(
+      tools::report(
           kTool,
           in + ":" + std::to_string(number) + ": a carriage return inside the line would split it",
-          paltool::kExitFailed);
+          tools::kExitFailed);
       return false;
     }
     out += line;
@@ -67,13 +67,13 @@ int main(int argc, char** argv) {
   };
   for (uint8_t b : *bytes) {
     if (b == '\n') {
-      if (!finish()) return paltool::kExitFailed;
+      if (!finish()) return tools::kExitFailed;
     } else {
       line += static_cast<char>(b);
     }
   }
-  if (!line.empty() && !finish()) return paltool::kExitFailed;
-  auto saved = paltool::writeTextAtomic(args->positional[1], out);
-  if (!saved) return paltool::report(kTool, saved.error().message, paltool::kExitFailed);
-  return paltool::kExitOk;
+  if (!line.empty() && !finish()) return tools::kExitFailed;
+  auto saved = tools::writeTextAtomic(args->positional[1], out);
+  if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
+  return tools::kExitOk;
 }

@@ -165,7 +165,7 @@ TEST(CdFiles, TypeSizesCoverWhatTheirListsMeasure) {
                                  {"TARNIX_PC=headless", "TARNIX_CONFIG=" + config.string(),
                                   INSTALL_PATH, value(scriptLines(), "datafiles=") + t.list},
                                  dir.path());
-    ASSERT_EQ(r.exit_code, 1) << r.out << r.err;
+    ASSERT_EQ(r.exitCode, 1) << r.out << r.err;
     const std::string lead = "Size of this install (allocation size 24575) -> ";
     const auto at = r.out.find(lead);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -184,7 +184,7 @@ TEST(CdFiles, TheArchiveVerifiesAndHasMembersInTheRootAndInADirectory) {
   ASSERT_TRUE(archive.has_value());
   tooltest::ScratchDir dir("cd-archive");
   const auto r = tooltest::run(ARCTOOL_PATH, {"verify", archive->string()}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   const auto members = archiveMembers(*archive);
   std::set<std::string> dirs;
   bool whole_chunk = false;
@@ -307,7 +307,7 @@ TEST(CdFiles, TheDosProgramsRunInDosBox) {
                        "-noautoexec", "-c", "mount c \"" + dir.path().string() + "\"", "-c",
                        "c:", "-c", std::string(c.program) + " < KEY.TXT > SAID.TXT", "-c", "exit"},
                       dir.path());
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(tooltest::slurp(dir.path() / "SAID.TXT").find(c.says), std::string::npos);
     EXPECT_EQ(tooltest::slurp(dir.path() / c.file), c.holds);
   }

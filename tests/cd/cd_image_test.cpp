@@ -20,11 +20,11 @@
 #include "fonttool/font.h"
 #include "imgtool/image.h"
 #include "palette_design.h"
-#include "paltool/file_io.h"
 #include "paltool/palette.h"
-#include "paltool/png_io.h"
 #include "scene.h"
 #include "tool_run.h"
+#include "tools/file_io.h"
+#include "tools/png_io.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ paltool::Palette cdPalette() {
   auto path = findOnCd(value(lines, "datafiles=") + value(lines, "palette  ="));
   EXPECT_TRUE(path.has_value());
   if (!path) return {};
-  auto bytes = paltool::readFile(path->string());
+  auto bytes = tools::readFile(path->string());
   EXPECT_TRUE(bytes.ok());
   if (!bytes.ok()) return {};
   EXPECT_EQ(bytes->size(), 768u);  // the 6-bit form, loaded as it stands
@@ -324,7 +324,7 @@ TEST(CdImage, FontCoversEveryByteAndFitsTheLayout) {
   auto f = fonttool::loadFnt(path->string());
   ASSERT_TRUE(f.ok()) << f.error().message;
   EXPECT_EQ(f->lastCode(), 255);
-  EXPECT_GT(f->space_advance, 0);
+  EXPECT_GT(f->spaceAdvance, 0);
   // The percentage is drawn nine rows under the file name, on a band eight rows high.
   EXPECT_LE(f->height, 10);
   // Every line of the script that the installer draws centred must fit on the screen.
@@ -336,7 +336,7 @@ TEST(CdImage, FontCoversEveryByteAndFitsTheLayout) {
 }
 
 TEST(CdImage, LauncherArt) {
-  auto bmp = paltool::readFile((artDir() / "bitmap138.bmp").string());
+  auto bmp = tools::readFile((artDir() / "bitmap138.bmp").string());
   ASSERT_TRUE(bmp.ok()) << bmp.error().message;
   ASSERT_GE(bmp->size(), 54u + 1024u);
   const uint8_t* b = bmp->data();
@@ -353,14 +353,14 @@ TEST(CdImage, LauncherArt) {
     for (uint32_t x = 0; x < 125; ++x) ASSERT_GE(b[offset + y * 128 + x], 10) << x << "," << y;
   }
   for (int size : {16, 32}) {
-    auto png = paltool::readPng((artDir() / ("icon128-" + std::to_string(size) + ".png")).string());
+    auto png = tools::readPng((artDir() / ("icon128-" + std::to_string(size) + ".png")).string());
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(png->width, size);
     EXPECT_EQ(png->height, size);
     EXPECT_EQ(png->rgbaAt(0, 0).a, 0) << "the corners of the round badge are clear";
     EXPECT_EQ(png->rgbaAt(size / 2, size / 2).a, 255);
   }
-  auto ico = paltool::readFile((artDir() / "icon128.ico").string());
+  auto ico = tools::readFile((artDir() / "icon128.ico").string());
   ASSERT_TRUE(ico.ok());
   EXPECT_EQ(base::readLe16(ico->data() + 2), 1);
   EXPECT_EQ(base::readLe16(ico->data() + 4), 2);
@@ -380,7 +380,7 @@ TEST(CdImage, ScrambledScriptIsThePlainTextWithCrLf) {
   tooltest::ScratchDir dir("cd-image");
   auto r =
       tooltest::run(SCRTOOL_PATH, {"unscramble", scr->string(), dir.file("plain.txt")}, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(tooltest::slurp(dir.file("plain.txt")), expected);
 #endif
 }
@@ -409,7 +409,7 @@ TEST(CdScript, TheScriptCheckerFindsNothingOnTheCd) {
   const auto r = tooltest::run(
       SCRIPTCHECK_PATH, {"--cd", imageRoot().string(), (imageRoot() / "INSTALL.SCR").string()},
       dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("warning:"), std::string::npos) << r.out;
 #endif
 }
@@ -502,8 +502,8 @@ TEST(CdImage, TextsKeepClearOfTheTitleThePlanetAndTheTower) {
   const art::SceneLayout layout = art::backgroundLayout();
   const Box planet = bounds(art::kPlanet.first, art::kPlanet.first + art::kPlanet.count - 1, 200);
   const Box title = bounds(art::kMetal.first, art::kShadow.first + art::kShadow.count - 1, 80);
-  const Box tower{static_cast<int>(layout.tower_x) - 8, static_cast<int>(layout.tower_top) - 6,
-                  static_cast<int>(layout.tower_x) + 9, static_cast<int>(layout.water)};
+  const Box tower{static_cast<int>(layout.towerX) - 8, static_cast<int>(layout.towerTop) - 6,
+                  static_cast<int>(layout.towerX) + 9, static_cast<int>(layout.water)};
   ASSERT_LT(planet.left, planet.right);
   ASSERT_LT(title.left, title.right);
 

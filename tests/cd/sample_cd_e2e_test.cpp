@@ -85,7 +85,7 @@ TEST_F(SampleCd, TheCompleteInstallationCopiesTheListAndStartsTheSoundSetUp) {
   const auto x = tooltest::run(
       ARCTOOL_PATH, {"extract", (m_.cd() / "DATA" / "TARNIX.ARC").string(), out.path().string()},
       out.path());
-  ASSERT_EQ(x.exit_code, 0) << x.err;
+  ASSERT_EQ(x.exitCode, 0) << x.err;
   int members = 0;
   for (const auto& e : fs::recursive_directory_iterator(out.path())) {
     if (!e.is_regular_file()) continue;
@@ -163,7 +163,7 @@ TEST_F(SampleCd, QuitAsksFirstAndLeaveAtOnceDoesNot) {
   struct Case {
     const char* what;
     std::string input;
-    int exit_code;
+    int exitCode;
   };
   const Case cases[] = {
       {"Quit, then Yes", kAfterTitle + clickItem(5, 4) + kFirstButton, 1},
@@ -172,7 +172,7 @@ TEST_F(SampleCd, QuitAsksFirstAndLeaveAtOnceDoesNot) {
   };
   for (const Case& c : cases) {
     const auto r = m_.run({}, c.input);
-    EXPECT_EQ(r.exitCode, c.exit_code) << c.what << r.console << r.errors;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << r.console << r.errors;
   }
 }
 

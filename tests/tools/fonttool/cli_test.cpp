@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fonttool/font.h"
-#include "paltool/png_io.h"
 #include "tarnix_version.h"
 #include "test_font.h"
 #include "tool_run.h"
+#include "tools/png_io.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class FonttoolCli : public ::testing::Test {
 
 TEST_F(FonttoolCli, HelpAndVersion) {
   auto help = run(kTool, {"--help"}, dir_.path());
-  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("fonttool build IN.bdf OUT.fnt"), std::string::npos);
   EXPECT_EQ(run(kTool, {"--version"}, dir_.path()).out,
             std::string("fonttool ") + TARNIX_VERSION + "\n");
@@ -37,12 +37,12 @@ TEST_F(FonttoolCli, BuildInfoPreview) {
                {"build", dir_.file("tiny.bdf"), dir_.file("font0001.fnt"), "--last", "103",
                 "--proportional", "--space=3"},
                dir_.path());
-  ASSERT_EQ(b.exit_code, 0) << b.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
   EXPECT_NE(b.err.find("no glyph for codes 34-62, 64, 66-102; they get the DEFAULT_CHAR glyph"),
             std::string::npos)
       << b.err;
   auto info = run(kTool, {"info", dir_.file("font0001.fnt")}, dir_.path());
-  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.exitCode, 0);
   EXPECT_NE(info.out.find("height 8, space advance 3, codes 33 to 103, glyph widths 1 to 5"),
             std::string::npos)
       << info.out;
@@ -50,8 +50,8 @@ TEST_F(FonttoolCli, BuildInfoPreview) {
                {"preview", dir_.file("font0001.fnt"), dir_.file("p.png"), "--text", "A!\ngA",
                 "--scale", "1"},
                dir_.path());
-  ASSERT_EQ(p.exit_code, 0) << p.err;
-  auto png = paltool::readPng(dir_.file("p.png"));
+  ASSERT_EQ(p.exitCode, 0) << p.err;
+  auto png = tools::readPng(dir_.file("p.png"));
   ASSERT_TRUE(png.ok());
   auto font = fonttool::loadFnt(dir_.file("font0001.fnt"));
   ASSERT_TRUE(font.ok());
@@ -59,7 +59,7 @@ TEST_F(FonttoolCli, BuildInfoPreview) {
   EXPECT_EQ(png->height, 2 * 9 + 8);
   // Without --text every glyph is shown.
   EXPECT_EQ(run(kTool, {"preview", dir_.file("font0001.fnt"), dir_.file("all.png")}, dir_.path())
-                .exit_code,
+                .exitCode,
             0);
 }
 
@@ -68,7 +68,7 @@ TEST_F(FonttoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    int exit_code;
+    int exitCode;
     std::string message;
   };
   const Case cases[] = {
@@ -100,7 +100,7 @@ TEST_F(FonttoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run(kTool, c.args, dir_.path());
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find("fonttool: "), std::string::npos);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(tooltest::slurp(dir_.file("keep.fnt")), "old");

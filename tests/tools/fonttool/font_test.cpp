@@ -29,7 +29,7 @@ BuildOptions range(int last) {
 TEST(BuildFromBdf, FixedWidthGlyphsKeepTheirPlaceInTheCell) {
   const Font f = build(range(103));
   EXPECT_EQ(f.height, 8);  // ascent 6 + descent 2
-  EXPECT_EQ(f.space_advance, 6);
+  EXPECT_EQ(f.spaceAdvance, 6);
   EXPECT_EQ(f.lastCode(), 103);
   // The installer adds a pixel after each glyph, so a 6-pixel advance is a 5-pixel glyph.
   EXPECT_EQ(glyph(f, '!').width, 5);
@@ -45,9 +45,9 @@ TEST(BuildFromBdf, FixedWidthGlyphsKeepTheirPlaceInTheCell) {
 TEST(BuildFromBdf, CodesWithoutGlyphGetTheDefaultChar) {
   fonttool::BuildReport report;
   const Font f = build(range(70), &report);
-  EXPECT_TRUE(report.stand_in_is_default_char);
-  ASSERT_EQ(report.missing_codes.size(), (62 - 34 + 1) + 1 + (70 - 66 + 1));
-  EXPECT_EQ(report.missing_codes.front(), 34);
+  EXPECT_TRUE(report.standInIsDefaultChar);
+  ASSERT_EQ(report.missingCodes.size(), (62 - 34 + 1) + 1 + (70 - 66 + 1));
+  EXPECT_EQ(report.missingCodes.front(), 34);
   EXPECT_EQ(glyph(f, 'B').rows, glyph(f, '?').rows);
   EXPECT_EQ(glyph(f, '"').rows, glyph(f, '?').rows);
 }
@@ -58,7 +58,7 @@ TEST(BuildFromBdf, CodesBelowFirstGetTheStandInToo) {
   fonttool::BuildReport report;
   const Font f = build(o, &report);
   EXPECT_EQ(glyph(f, '!').rows, glyph(f, '?').rows);
-  EXPECT_EQ(report.missing_codes, std::vector<int>{64});  // only the asked-for range is reported
+  EXPECT_EQ(report.missingCodes, std::vector<int>{64});  // only the asked-for range is reported
 }
 
 TEST(BuildFromBdf, Options) {
@@ -67,7 +67,7 @@ TEST(BuildFromBdf, Options) {
     BuildOptions options;
     char code;
     int width;
-    uint16_t first_row;
+    uint16_t firstRow;
     int height;
     int space;
   };
@@ -75,8 +75,8 @@ TEST(BuildFromBdf, Options) {
   prop.proportional = true;
   BuildOptions bold = range(103);
   bold.bold = true;
-  BuildOptions bold_m = range(109);
-  bold_m.bold = true;
+  BuildOptions boldM = range(109);
+  boldM.bold = true;
   BuildOptions trim = range(65);  // without g, nothing uses the two rows under the baseline
   trim.trim = true;
   BuildOptions space = range(65);
@@ -85,7 +85,7 @@ TEST(BuildFromBdf, Options) {
       {"proportional cuts to the ink", prop, '!', 1, 0x8000, 8, 6},
       {"proportional keeps a glyph starting at its origin", prop, 'A', 5, 0x7000, 8, 6},
       {"bold adds a column and thickens strokes", bold, 'A', 6, 0x7800, 8, 6},
-      {"bold keeps one-pixel gaps open", bold_m, 'm', 6, 0xAC00, 8, 6},
+      {"bold keeps one-pixel gaps open", boldM, 'm', 6, 0xAC00, 8, 6},
       {"trim drops rows nothing uses", trim, 'A', 5, 0x7000, 6, 6},
       {"space advance set by hand", space, 'A', 5, 0x7000, 8, 3},
   };
@@ -93,9 +93,9 @@ TEST(BuildFromBdf, Options) {
     SCOPED_TRACE(c.name);
     const Font f = build(c.options);
     EXPECT_EQ(glyph(f, c.code).width, c.width);
-    EXPECT_EQ(glyph(f, c.code).rows[0], c.first_row);
+    EXPECT_EQ(glyph(f, c.code).rows[0], c.firstRow);
     EXPECT_EQ(f.height, c.height);
-    EXPECT_EQ(f.space_advance, c.space);
+    EXPECT_EQ(f.spaceAdvance, c.space);
   }
 }
 
@@ -215,15 +215,15 @@ TEST(TextWidth, GlyphsCountTheirGapSpacesDoNot) {
   const Font f = build(range(103));
   const int a = glyph(f, 'A').width, bang = glyph(f, '!').width;
   EXPECT_EQ(fonttool::textWidth(f, "A!"), a + 1 + bang + 1);
-  EXPECT_EQ(fonttool::textWidth(f, "A !"), a + 1 + f.space_advance + bang + 1);
+  EXPECT_EQ(fonttool::textWidth(f, "A !"), a + 1 + f.spaceAdvance + bang + 1);
   EXPECT_EQ(fonttool::textWidth(f, ""), 0);
   EXPECT_EQ(fonttool::textWidth(f, "\n"),
-            f.space_advance);  // other control codes measure as a space
+            f.spaceAdvance);  // other control codes measure as a space
 }
 
 TEST(Preview, DrawsGlyphsWhereTheInstallerWould) {
   const Font f = build(range(103));
-  const paltool::PngImage png = fonttool::renderPreview(f, {"!A", "g"}, 2);
+  const tools::PngImage png = fonttool::renderPreview(f, {"!A", "g"}, 2);
   const int margin = 4;
   EXPECT_EQ(png.width, 2 * (fonttool::textWidth(f, "!A") + 2 * margin));
   EXPECT_EQ(png.height, 2 * (2 * (f.height + 1) + 2 * margin));

@@ -29,7 +29,7 @@ class ImgtoolCli : public ::testing::Test {
 
 TEST_F(ImgtoolCli, HelpAndVersion) {
   auto help = run(kTool, {"--help"}, dir_.path());
-  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("imgtool encode --palette"), std::string::npos);
   auto version = run(kTool, {"--version"}, dir_.path());
   EXPECT_EQ(version.out, std::string("imgtool ") + TARNIX_VERSION + "\n");
@@ -37,7 +37,7 @@ TEST_F(ImgtoolCli, HelpAndVersion) {
 
 TEST_F(ImgtoolCli, EncodeDecodeRoundTrip) {
   // A true-colour picture in colours of the palette comes back index for index.
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = 7;
   png.height = 3;
   std::vector<uint8_t> expected;
@@ -47,11 +47,11 @@ TEST_F(ImgtoolCli, EncodeDecodeRoundTrip) {
     for (uint8_t v : {c.r, c.g, c.b, uint8_t{255}}) png.pixels.push_back(v);
     expected.push_back(static_cast<uint8_t>(index));
   }
-  ASSERT_TRUE(paltool::writePng(dir_.file("in.png"), png).ok());
+  ASSERT_TRUE(tools::writePng(dir_.file("in.png"), png).ok());
   auto enc = run(
       kTool, {"encode", "--palette", dir_.file("p.gpl"), dir_.file("in.png"), dir_.file("x.img")},
       dir_.path());
-  ASSERT_EQ(enc.exit_code, 0) << enc.err;
+  ASSERT_EQ(enc.exitCode, 0) << enc.err;
   EXPECT_EQ(enc.err, "");  // every colour was exact: no note
   auto img = imgtool::loadImg(dir_.file("x.img"));
   ASSERT_TRUE(img.ok());
@@ -60,8 +60,8 @@ TEST_F(ImgtoolCli, EncodeDecodeRoundTrip) {
 
   auto dec = run(kTool, {"decode", dir_.file("x.img"), dir_.file("p.gpl"), dir_.file("back.png")},
                  dir_.path());
-  ASSERT_EQ(dec.exit_code, 0) << dec.err;
-  auto back = paltool::readPng(dir_.file("back.png"));
+  ASSERT_EQ(dec.exitCode, 0) << dec.err;
+  auto back = tools::readPng(dir_.file("back.png"));
   ASSERT_TRUE(back.ok());
   EXPECT_TRUE(back->indexed);
   EXPECT_EQ(back->pixels, expected);
@@ -70,12 +70,12 @@ TEST_F(ImgtoolCli, EncodeDecodeRoundTrip) {
       run(kTool,
           {"encode", "--palette=" + dir_.file("p.gpl"), dir_.file("back.png"), dir_.file("y.img")},
           dir_.path());
-  ASSERT_EQ(again.exit_code, 0) << again.err;
+  ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(tooltest::slurp(dir_.file("y.img")), tooltest::slurp(dir_.file("x.img")));
 
   auto bmp = run(kTool, {"decode", dir_.file("x.img"), dir_.file("p.gpl"), dir_.file("x.bmp")},
                  dir_.path());
-  ASSERT_EQ(bmp.exit_code, 0) << bmp.err;
+  ASSERT_EQ(bmp.exitCode, 0) << bmp.err;
   EXPECT_EQ(tooltest::slurp(dir_.file("x.bmp")).substr(0, 2), "BM");
 
   auto info = run(kTool, {"info", dir_.file("x.img")}, dir_.path());
@@ -84,15 +84,15 @@ TEST_F(ImgtoolCli, EncodeDecodeRoundTrip) {
 }
 
 TEST_F(ImgtoolCli, InexactColoursAreNoted) {
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = 1;
   png.height = 1;
   png.pixels = {1, 2, 200, 255};
-  ASSERT_TRUE(paltool::writePng(dir_.file("odd.png"), png).ok());
+  ASSERT_TRUE(tools::writePng(dir_.file("odd.png"), png).ok());
   auto r = run(
       kTool, {"encode", "--palette", dir_.file("p.gpl"), dir_.file("odd.png"), dir_.file("o.img")},
       dir_.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.err.find("1 of 1 colours are not in the palette"), std::string::npos) << r.err;
 }
 
@@ -103,7 +103,7 @@ TEST_F(ImgtoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    int exit_code;
+    int exitCode;
     std::string message;
   };
   const Case cases[] = {
@@ -132,7 +132,7 @@ TEST_F(ImgtoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run(kTool, c.args, dir_.path());
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find("imgtool: "), std::string::npos);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(tooltest::slurp(dir_.file("keep.img")), "old");

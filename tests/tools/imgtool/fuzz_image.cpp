@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)imgtool::toPng(*img, palette, true);
     }
   } else {
-    auto png = paltool::decodePng(bytes, "fuzz.png");
+    auto png = tools::decodePng(bytes, "fuzz.png");
     if (png.ok()) {
       imgtool::EncodeOptions options;
       options.transparent = (data[0] & 2) != 0;

@@ -7,7 +7,7 @@
 namespace {
 
 using paltool::Rgb;
-using paltool::Rgba;
+using tools::Rgba;
 
 // Entry 0 black, 1 also black (a visible black for masked pictures), then a few distinct
 // colours; the rest mid grey.
@@ -22,8 +22,8 @@ paltool::Palette testPalette() {
   return p;
 }
 
-paltool::PngImage rgbaPicture(std::initializer_list<Rgba> pixels, int width) {
-  paltool::PngImage png;
+tools::PngImage rgbaPicture(std::initializer_list<Rgba> pixels, int width) {
+  tools::PngImage png;
   png.width = width;
   png.height = static_cast<int>(pixels.size()) / width;
   for (const Rgba& c : pixels) {
@@ -32,8 +32,8 @@ paltool::PngImage rgbaPicture(std::initializer_list<Rgba> pixels, int width) {
   return png;
 }
 
-paltool::PngImage indexedPicture(const paltool::Palette& p, std::vector<uint8_t> indices) {
-  paltool::PngImage png;
+tools::PngImage indexedPicture(const paltool::Palette& p, std::vector<uint8_t> indices) {
+  tools::PngImage png;
   png.width = static_cast<int>(indices.size());
   png.height = 1;
   png.indexed = true;
@@ -95,29 +95,29 @@ TEST(ImgFile, Reading) {
 
 TEST(FromPng, IndexForIndexWhenThePalettesShowTheSame) {
   const paltool::Palette p = testPalette();
-  paltool::PngImage png = indexedPicture(p, {0, 1, 2, 200});
+  tools::PngImage png = indexedPicture(p, {0, 1, 2, 200});
   // Low bits that the 6-bit screen drops do not count as a difference.
   png.palette[2].r = 255;
   imgtool::EncodeReport report;
   auto img = imgtool::fromPng(png, p, {}, &report, "a.png");
   ASSERT_TRUE(img.ok());
-  EXPECT_TRUE(report.index_for_index);
+  EXPECT_TRUE(report.indexForIndex);
   // Entries 0 and 1 show the same black, yet the picture's choice between them is kept.
   EXPECT_EQ(img->pixels, (std::vector<uint8_t>{0, 1, 2, 200}));
 }
 
 TEST(FromPng, IndexedPictureWithAnotherPaletteIsMappedByColour) {
   const paltool::Palette p = testPalette();
-  paltool::PngImage png = indexedPicture(p, {2, 3, 4});
+  tools::PngImage png = indexedPicture(p, {2, 3, 4});
   png.palette[2] = Rgba{0, 0, 250, 255};  // now blue
   png.palette[4] = Rgba{250, 0, 0, 255};  // now red
   imgtool::EncodeReport report;
   auto img = imgtool::fromPng(png, p, {}, &report, "b.png");
   ASSERT_TRUE(img.ok());
-  EXPECT_FALSE(report.index_for_index);
+  EXPECT_FALSE(report.indexForIndex);
   EXPECT_EQ(img->pixels, (std::vector<uint8_t>{4, 3, 2}));
   EXPECT_EQ(report.colours, 3);
-  EXPECT_EQ(report.inexact_colours, 2);  // 250 is not 252 on a 6-bit screen
+  EXPECT_EQ(report.inexactColours, 2);  // 250 is not 252 on a 6-bit screen
 }
 
 TEST(FromPng, IndexZeroRules) {
@@ -148,14 +148,14 @@ TEST(FromPng, IndexZeroRules) {
 
 TEST(FromPng, TransparentEntriesOfAnIndexedPictureBecomeIndexZero) {
   const paltool::Palette p = testPalette();
-  paltool::PngImage png = indexedPicture(p, {7, 2, 0});
+  tools::PngImage png = indexedPicture(p, {7, 2, 0});
   png.palette[7] = Rgba{1, 2, 3, 0};  // its colour differs but it is clear, so it does not count
   imgtool::EncodeOptions options;
   options.transparent = true;
   imgtool::EncodeReport report;
   auto img = imgtool::fromPng(png, p, options, &report, "d.png");
   ASSERT_TRUE(img.ok());
-  EXPECT_TRUE(report.index_for_index);
+  EXPECT_TRUE(report.indexForIndex);
   EXPECT_EQ(img->pixels, (std::vector<uint8_t>{0, 2, 0}));
 }
 
@@ -163,7 +163,7 @@ TEST(ToPng, ShowsTheInstallersColours) {
   paltool::Palette p = testPalette();
   p.colours[5] = Rgb{255, 130, 3};  // the screen shows 63, 32, 0
   imgtool::Image img{2, 1, {5, 0}};
-  const paltool::PngImage png = imgtool::toPng(img, p, true);
+  const tools::PngImage png = imgtool::toPng(img, p, true);
   ASSERT_TRUE(png.indexed);
   EXPECT_EQ(png.palette[5], (Rgba{255, 130, 0, 255}));
   EXPECT_EQ(png.palette[0].a, 0);

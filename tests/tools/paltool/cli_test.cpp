@@ -15,10 +15,10 @@ const std::string kTool = PALTOOL_PATH;
 TEST(PaltoolCli, HelpAndVersion) {
   tooltest::ScratchDir dir("paltool-help");
   auto help = run(kTool, {"--help"}, dir.path());
-  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: paltool convert"), std::string::npos);
   auto version = run(kTool, {"--version"}, dir.path());
-  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("paltool ") + TARNIX_VERSION + "\n");
 }
 
@@ -45,7 +45,7 @@ TEST(PaltoolCli, ConvertsBetweenAllKinds) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.output);
     auto r = run(kTool, s.args, dir.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     if (s.size) {
       EXPECT_EQ(std::filesystem::file_size(dir.file(s.output)), s.size);
     }
@@ -61,7 +61,7 @@ TEST(PaltoolCli, ConvertsBetweenAllKinds) {
     EXPECT_EQ(paltool::reduce8(a->colours[i].r), i >> 2);
   }
   auto show = run(kTool, {"show", dir.file("a.pal")}, dir.path());
-  EXPECT_EQ(show.exit_code, 0);
+  EXPECT_EQ(show.exitCode, 0);
   EXPECT_NE(show.out.find("768 bytes, 6-bit form"), std::string::npos);
   EXPECT_NE(show.out.find("  255  255     0    4   63  0  1"), std::string::npos) << show.out;
 }
@@ -75,7 +75,7 @@ TEST(PaltoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    int exit_code;
+    int exitCode;
     std::string message;
   };
   const Case cases[] = {
@@ -106,7 +106,7 @@ TEST(PaltoolCli, FailuresNameTheFileAndLeaveNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run(kTool, c.args, dir.path());
-    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find("paltool: "), std::string::npos);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(tooltest::slurp(dir.file("keep.gpl")), "old");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "paltool/palette.h"
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0: {
       auto p = paltool::decodePalFile(bytes, "fuzz.pal");
-      if (p.ok()) (void)paltool::encodePalFile(*p, paltool::PalForm::vga);
+      if (p.ok()) (void)paltool::encodePalFile(*p, paltool::PalForm::kVga);
       break;
     }
     case 1: {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default: {
-      auto png = paltool::decodePng(bytes, "fuzz.png");
+      auto png = tools::decodePng(bytes, "fuzz.png");
       if (png.ok()) (void)paltool::paletteFromPng(*png, "fuzz.png");
       break;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(PalFile, BothFormsRoundTrip) {
                        paltool::expand6(static_cast<uint8_t>((i * 7) % 64)),
                        paltool::expand6(static_cast<uint8_t>(63 - i % 64))};
   }
-  const auto vga = paltool::encodePalFile(p, paltool::PalForm::vga);
+  const auto vga = paltool::encodePalFile(p, paltool::PalForm::kVga);
   ASSERT_EQ(vga.size(), 768u);
   EXPECT_EQ(vga[3], 1);  // entry 1 red, as the 6-bit value
   auto back = paltool::decodePalFile(vga, "p.pal");
@@ -85,7 +85,7 @@ TEST(PalFile, BothFormsRoundTrip) {
     full.colours[i] =
         Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x5A)};
   }
-  const auto rgb8 = paltool::encodePalFile(full, paltool::PalForm::rgb8);
+  const auto rgb8 = paltool::encodePalFile(full, paltool::PalForm::kRgb8);
   ASSERT_EQ(rgb8.size(), 776u);
   EXPECT_EQ(std::vector<uint8_t>(rgb8.begin(), rgb8.begin() + 8), std::vector<uint8_t>(8, 0));
   auto back8 = paltool::decodePalFile(rgb8, "p.pal");
@@ -159,12 +159,12 @@ TEST(SwatchPng, IndexedSwatchRoundTripsThroughPng) {
   Palette p;
   for (int i = 0; i < 256; ++i)
     p.colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i / 2), 9};
-  const paltool::PngImage swatch = paltool::swatchPng(p, 4);
+  const tools::PngImage swatch = paltool::swatchPng(p, 4);
   EXPECT_EQ(swatch.width, 64);
   EXPECT_EQ(swatch.pixels[static_cast<std::size_t>(5 * 4) * 64 + 3 * 4], 5 * 16 + 3);
-  auto bytes = paltool::encodePng(swatch);
+  auto bytes = tools::encodePng(swatch);
   ASSERT_TRUE(bytes.ok());
-  auto png = paltool::decodePng(*bytes, "s.png");
+  auto png = tools::decodePng(*bytes, "s.png");
   ASSERT_TRUE(png.ok());
   ASSERT_TRUE(png->indexed);
   EXPECT_EQ(png->pixels, swatch.pixels);  // the file's palette order is kept
@@ -176,7 +176,7 @@ TEST(SwatchPng, IndexedSwatchRoundTripsThroughPng) {
 TEST(SwatchPng, TrueColourSwatchIsReadAtCellCentres) {
   for (int cell : {1, 3}) {
     SCOPED_TRACE(cell);
-    paltool::PngImage img;
+    tools::PngImage img;
     img.width = img.height = 16 * cell;
     img.pixels.resize(static_cast<std::size_t>(img.width) * img.height * 4);
     for (int y = 0; y < img.height; ++y) {
@@ -221,7 +221,7 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
 }
 
 TEST(Png, HugePictureIsRefused) {
-  auto png = paltool::decodePng(pngHeaderOnly(5000, 5000), "huge.png");
+  auto png = tools::decodePng(pngHeaderOnly(5000, 5000), "huge.png");
   ASSERT_FALSE(png.ok());
   EXPECT_NE(png.error().message.find("huge.png: 5000 x 5000 pixels is more than the tools take"),
             std::string::npos)
@@ -229,7 +229,7 @@ TEST(Png, HugePictureIsRefused) {
 }
 
 TEST(SwatchPng, TrueColourPictureOfOtherSizeIsRefused) {
-  paltool::PngImage img;
+  tools::PngImage img;
   img.width = 20;
   img.height = 16;
   img.pixels.resize(20 * 16 * 4, 0);
@@ -249,7 +249,7 @@ TEST(Nearest, PicksTheClosestShownColour) {
   noZero[0] = true;
   struct Case {
     Rgb colour;
-    bool exclude_zero;
+    bool excludeZero;
     int expected;
   };
   const Case cases[] = {
@@ -259,7 +259,7 @@ TEST(Nearest, PicksTheClosestShownColour) {
   };
   for (const Case& c : cases) {
     const std::span<const bool> excluded =
-        c.exclude_zero ? std::span<const bool>(noZero) : std::span<const bool>();
+        c.excludeZero ? std::span<const bool>(noZero) : std::span<const bool>();
     EXPECT_EQ(paltool::nearestIndex(p, c.colour, excluded), c.expected);
   }
 }

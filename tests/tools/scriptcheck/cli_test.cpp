@@ -187,7 +187,7 @@ TEST(ScriptcheckFixtures, EachBrokenScriptGivesItsFindingAndLine) {
     const std::string path = (kFixtures / (std::string(c.fixture) + ".txt")).string();
     ASSERT_TRUE(fs::exists(path));
     const auto r = tooltest::run(kTool, {"--lf", "--cd", kFixtureCd, path}, scratch.path());
-    EXPECT_EQ(r.exit_code, c.exitCode) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     std::vector<std::string> expected;
     for (const std::string& f : c.findings) expected.push_back(path + f);
     const Printed p = printed(r.out);
@@ -229,7 +229,7 @@ TEST(ScriptcheckFixtures, CrLfAndScrambledFormsGiveTheSameFindings) {
       args.insert(args.end(), form.options.begin(), form.options.end());
       args.push_back(file);
       const auto r = tooltest::run(kTool, args, scratch.path());
-      EXPECT_EQ(r.exit_code, lf.exit_code) << r.out << r.err;
+      EXPECT_EQ(r.exitCode, lf.exitCode) << r.out << r.err;
       const Printed p = printed(r.out);
       std::vector<std::string> got;
       for (const std::string& line : p.findings) got.push_back(line.substr(file.size()));
@@ -243,7 +243,7 @@ TEST(ScriptcheckFixtures, LfLinesWithoutTheOptionAreOneLineToTheInstaller) {
   tooltest::ScratchDir scratch("scriptcheck-lf");
   const std::string path = (kFixtures / "base.txt").string();
   const auto r = tooltest::run(kTool, {path}, scratch.path());
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(
       printed(r.out).findings,
       std::vector<std::string>{path + ": error: the lines end in LF alone: the installer needs CR "
@@ -274,11 +274,11 @@ TEST(ScriptcheckFixtures, KeyPhraseComesFromTheMachineConfiguration) {
     ::unsetenv("TARNIX_CONFIG");
   }
 
-  EXPECT_EQ(configured.exit_code, 0) << configured.out << configured.err;
+  EXPECT_EQ(configured.exitCode, 0) << configured.out << configured.err;
   EXPECT_EQ(printed(configured.out).summary.rfind(file + ": scrambled script of 213 lines", 0), 0u)
       << configured.out;
   // With the default key the bytes read as neither form.
-  EXPECT_EQ(defaulted.exit_code, 2);
+  EXPECT_EQ(defaulted.exitCode, 2);
   EXPECT_EQ(defaulted.out, "");
   EXPECT_EQ(defaulted.err, "scriptcheck: " + file +
                                ": neither plain text nor scrambled with the key phrase in use; "
@@ -289,11 +289,11 @@ TEST(ScriptcheckFixtures, KeyPhraseComesFromTheMachineConfiguration) {
 TEST(ScriptcheckCommandLine, HelpAndVersion) {
   tooltest::ScratchDir scratch("scriptcheck-help");
   const auto help = tooltest::run(kTool, {"--help"}, scratch.path());
-  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: scriptcheck [options] SCRIPT\n", 0), 0u);
   EXPECT_NE(help.out.find("--cd DIR"), std::string::npos);
   const auto version = tooltest::run(kTool, {"--version"}, scratch.path());
-  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("scriptcheck ") + TARNIX_VERSION + "\n");
 }
 
@@ -312,11 +312,13 @@ TEST(ScriptcheckCommandLine, BadUsageAndUnreadableInputEndWithTwo) {
     std::string errStart;
   };
   const Case cases[] = {
-      {{}, "scriptcheck: no SCRIPT given\n"},
-      {{base, base}, "scriptcheck: only one SCRIPT can be checked at a time\n"},
-      {{"--frobnicate", base}, "scriptcheck: unknown option --frobnicate\n"},
-      {{"--plain", "--scrambled", base}, "scriptcheck: --plain and --scrambled exclude each other"},
-      {{"--cd"}, "scriptcheck: option --cd needs a directory\n"},
+      {{}, "Usage: scriptcheck [options] SCRIPT\n"},
+      {{"--lf"}, "scriptcheck: no SCRIPT given (see --help)\n"},
+      {{base, base}, "scriptcheck: only one SCRIPT can be checked at a time (see --help)\n"},
+      {{"--frobnicate", base}, "scriptcheck: unknown option --frobnicate (see --help)\n"},
+      {{"--plain", "--scrambled", base},
+       "scriptcheck: --plain and --scrambled exclude each other (see --help)\n"},
+      {{"--cd"}, "scriptcheck: option --cd needs a value (see --help)\n"},
       {{"--cd", scratch.file("nowhere"), base},
        "scriptcheck: --cd " + scratch.file("nowhere") + ": not a directory"},
       {{scratch.file("missing.scr")},
@@ -331,7 +333,7 @@ TEST(ScriptcheckCommandLine, BadUsageAndUnreadableInputEndWithTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errStart);
     const auto r = tooltest::run(kTool, c.args, scratch.path());
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
   }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/little_endian.h"
-#include "paltool/file_io.h"
+#include "tools/file_io.h"
 
 namespace fonttool {
 
@@ -26,14 +26,14 @@ base::Expected<Font> decodeFnt(std::span<const uint8_t> bytes, const std::string
                        " bytes is too short for a font file"};
   }
   Font font;
-  font.space_advance = base::readLe16(bytes.data());
+  font.spaceAdvance = base::readLe16(bytes.data());
   font.height = base::readLe16(bytes.data() + 2);
   if (font.height == 0) return base::Error{path + ": the font's height is 0"};
   // The table ends where the first glyph's rows begin; no byte code goes past 255.
-  std::size_t table_end = bytes.size();
+  std::size_t tableEnd = bytes.size();
   for (int code = kFirstCode; code <= 255; ++code) {
     const std::size_t entry = 4 + 4 * static_cast<std::size_t>(code - kFirstCode);
-    if (entry + 4 > table_end || entry + 4 > bytes.size()) break;
+    if (entry + 4 > tableEnd || entry + 4 > bytes.size()) break;
     const std::size_t offset = base::readLe16(bytes.data() + entry);
     const int width = base::readLe16(bytes.data() + entry + 2);
     if (width < 1 || width > kMaxGlyphWidth) {
@@ -44,7 +44,7 @@ base::Expected<Font> decodeFnt(std::span<const uint8_t> bytes, const std::string
       return base::Error{path + ": the glyph of " + codeName(code) + " at offset " +
                          std::to_string(offset) + " lies outside the file's glyph data"};
     }
-    table_end = std::min(table_end, offset);
+    tableEnd = std::min(tableEnd, offset);
     Glyph g;
     g.width = width;
     for (int r = 0; r < font.height; ++r)
@@ -56,7 +56,7 @@ base::Expected<Font> decodeFnt(std::span<const uint8_t> bytes, const std::string
 }
 
 base::Expected<Font> loadFnt(const std::string& path) {
-  auto bytes = paltool::readFile(path);
+  auto bytes = tools::readFile(path);
   if (!bytes) return bytes.error();
   return decodeFnt(*bytes, path);
 }
@@ -65,13 +65,13 @@ base::Expected<std::vector<uint8_t>> encodeFnt(const Font& font) {
   if (font.height < 1 || font.height > 65535)
     return base::Error{"the font's height must be 1 or more"};
   if (font.glyphs.empty()) return base::Error{"the font holds no glyphs"};
-  if (font.space_advance < 0 || font.space_advance > 65535) {
+  if (font.spaceAdvance < 0 || font.spaceAdvance > 65535) {
     return base::Error{"the space advance must be 0 to 65535"};
   }
   const std::size_t table = 4 + 4 * font.glyphs.size();
-  const std::size_t glyph_bytes = 2 * static_cast<std::size_t>(font.height);
-  std::vector<uint8_t> out(table + glyph_bytes * font.glyphs.size(), 0);
-  base::writeLe16(out.data(), static_cast<uint16_t>(font.space_advance));
+  const std::size_t glyphBytes = 2 * static_cast<std::size_t>(font.height);
+  std::vector<uint8_t> out(table + glyphBytes * font.glyphs.size(), 0);
+  base::writeLe16(out.data(), static_cast<uint16_t>(font.spaceAdvance));
   base::writeLe16(out.data() + 2, static_cast<uint16_t>(font.height));
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     const Glyph& g = font.glyphs[i];
@@ -83,7 +83,7 @@ base::Expected<std::vector<uint8_t>> encodeFnt(const Font& font) {
     if (g.rows.size() != static_cast<std::size_t>(font.height)) {
       return base::Error{"the glyph of " + codeName(code) + " does not have the font's height"};
     }
-    const std::size_t offset = table + i * glyph_bytes;
+    const std::size_t offset = table + i * glyphBytes;
     if (offset > 0xFFFF) {
       return base::Error{"the glyphs do not fit: the glyph of " + codeName(code) +
                          " would start past byte 65535, beyond what a 16-bit offset reaches"};
@@ -101,7 +101,7 @@ int textWidth(const Font& font, std::string_view text) {
     if (c >= kFirstCode && font.hasGlyph(c)) {
       w += font.glyphs[c - kFirstCode].width + kCharGap;
     } else {
-      w += font.space_advance;
+      w += font.spaceAdvance;
     }
   }
   return w;
@@ -116,16 +116,16 @@ struct BdfGlyph {
   int line = 0;
   int encoding = -1;
   int advance = 0;
-  int bbx_w = 0, bbx_h = 0, bbx_x = 0, bbx_y = 0;
-  std::vector<std::vector<bool>> bits;  // rows from the top, bbx_w columns each
+  int bbxW = 0, bbxH = 0, bbxX = 0, bbxY = 0;
+  std::vector<std::vector<bool>> bits;  // rows from the top, bbxW columns each
 };
 
 struct BdfFont {
-  int box_w = 0, box_h = 0, box_x = 0, box_y = 0;
-  bool has_box = false;
+  int boxW = 0, boxH = 0, boxX = 0, boxY = 0;
+  bool hasBox = false;
   int ascent = 0, descent = 0;
-  bool has_ascent = false, has_descent = false;
-  int default_char = -1;
+  bool hasAscent = false, hasDescent = false;
+  int defaultChar = -1;
   std::map<int, BdfGlyph> glyphs;
 };
 
@@ -157,11 +157,11 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
   int number = 0;
   BdfFont font;
   bool started = false, ended = false;
-  bool in_properties = false;
+  bool inProperties = false;
   BdfGlyph glyph;
-  bool in_char = false;
-  bool has_bbx = false;
-  int bitmap_rows_left = -1;  // -1: not inside BITMAP
+  bool inChar = false;
+  bool hasBbx = false;
+  int bitmapRowsLeft = -1;  // -1: not inside BITMAP
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -174,29 +174,29 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
       started = true;
       continue;
     }
-    if (bitmap_rows_left >= 0) {
+    if (bitmapRowsLeft >= 0) {
       if (key == "ENDCHAR") {
-        if (bitmap_rows_left > 0) {
+        if (bitmapRowsLeft > 0) {
           return base::Error{at(path, number) + "glyph \"" + glyph.name + "\" has " +
-                             std::to_string(glyph.bbx_h - bitmap_rows_left) +
-                             " bitmap rows; its BBX says " + std::to_string(glyph.bbx_h)};
+                             std::to_string(glyph.bbxH - bitmapRowsLeft) +
+                             " bitmap rows; its BBX says " + std::to_string(glyph.bbxH)};
         }
-        bitmap_rows_left = -1;
-        in_char = false;
+        bitmapRowsLeft = -1;
+        inChar = false;
         if (glyph.encoding >= 0) font.glyphs[glyph.encoding] = glyph;
         continue;
       }
-      if (bitmap_rows_left == 0) {
+      if (bitmapRowsLeft == 0) {
         return base::Error{at(path, number) + "glyph \"" + glyph.name +
                            "\" has more bitmap rows than its BBX height " +
-                           std::to_string(glyph.bbx_h)};
+                           std::to_string(glyph.bbxH)};
       }
-      const std::size_t need = (static_cast<std::size_t>(glyph.bbx_w) + 7) / 8 * 2;
+      const std::size_t need = (static_cast<std::size_t>(glyph.bbxW) + 7) / 8 * 2;
       if (key.size() < need) {
         return base::Error{at(path, number) + "bitmap row of glyph \"" + glyph.name +
-                           "\" is too short for its width " + std::to_string(glyph.bbx_w)};
+                           "\" is too short for its width " + std::to_string(glyph.bbxW)};
       }
-      std::vector<bool> row(static_cast<std::size_t>(glyph.bbx_w));
+      std::vector<bool> row(static_cast<std::size_t>(glyph.bbxW));
       for (std::size_t i = 0; i < key.size(); ++i) {
         const int v = hexValue(key[i]);
         if (v < 0)
@@ -207,24 +207,24 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
         }
       }
       glyph.bits.push_back(std::move(row));
-      --bitmap_rows_left;
+      --bitmapRowsLeft;
       continue;
     }
-    if (in_properties) {
+    if (inProperties) {
       if (key == "ENDPROPERTIES") {
-        in_properties = false;
+        inProperties = false;
       } else if (key == "FONT_ASCENT" || key == "FONT_DESCENT") {
         const bool ascent = key == "FONT_ASCENT";
         if (!readInts(fields, {ascent ? &font.ascent : &font.descent})) {
           return base::Error{at(path, number) + key + " needs a number from -1024 to 1024"};
         }
-        (ascent ? font.has_ascent : font.has_descent) = true;
+        (ascent ? font.hasAscent : font.hasDescent) = true;
       } else if (key == "DEFAULT_CHAR") {
-        fields >> font.default_char;
+        fields >> font.defaultChar;
       }
       continue;
     }
-    if (in_char) {
+    if (inChar) {
       if (key == "ENCODING") {
         if (!(fields >> glyph.encoding)) {
           return base::Error{at(path, number) + "ENCODING needs a number"};
@@ -233,52 +233,52 @@ base::Expected<BdfFont> parseBdf(const std::string& text, const std::string& pat
         if (!(fields >> glyph.advance))
           return base::Error{at(path, number) + "DWIDTH needs a number"};
       } else if (key == "BBX") {
-        if (!readInts(fields, {&glyph.bbx_w, &glyph.bbx_h, &glyph.bbx_x, &glyph.bbx_y}) ||
-            glyph.bbx_w < 0 || glyph.bbx_h < 0) {
+        if (!readInts(fields, {&glyph.bbxW, &glyph.bbxH, &glyph.bbxX, &glyph.bbxY}) ||
+            glyph.bbxW < 0 || glyph.bbxH < 0) {
           return base::Error{at(path, number) +
                              "BBX needs width, height, x and y offsets from -1024 to 1024"};
         }
-        has_bbx = true;
+        hasBbx = true;
       } else if (key == "BITMAP") {
-        if (!has_bbx) {
+        if (!hasBbx) {
           return base::Error{at(path, number) + "glyph \"" + glyph.name +
                              "\" has no BBX before BITMAP"};
         }
-        bitmap_rows_left = glyph.bbx_h;
+        bitmapRowsLeft = glyph.bbxH;
       } else if (key == "ENDCHAR") {
         return base::Error{at(path, number) + "glyph \"" + glyph.name + "\" has no BITMAP"};
       }
       continue;
     }
     if (key == "FONTBOUNDINGBOX") {
-      if (!readInts(fields, {&font.box_w, &font.box_h, &font.box_x, &font.box_y})) {
+      if (!readInts(fields, {&font.boxW, &font.boxH, &font.boxX, &font.boxY})) {
         return base::Error{at(path, number) +
                            "FONTBOUNDINGBOX needs four numbers from -1024 to 1024"};
       }
-      font.has_box = true;
+      font.hasBox = true;
     } else if (key == "STARTPROPERTIES") {
-      in_properties = true;
+      inProperties = true;
     } else if (key == "STARTCHAR") {
       glyph = BdfGlyph{};
       std::getline(fields >> std::ws, glyph.name);
       glyph.line = number;
-      glyph.advance = font.box_w;
-      in_char = true;
-      has_bbx = false;
+      glyph.advance = font.boxW;
+      inChar = true;
+      hasBbx = false;
     } else if (key == "ENDFONT") {
       ended = true;
       break;
     }
   }
   if (!started) return base::Error{path + ": not a BDF font (no STARTFONT line)"};
-  if (in_char) return base::Error{path + ": the file ends inside glyph \"" + glyph.name + "\""};
+  if (inChar) return base::Error{path + ": the file ends inside glyph \"" + glyph.name + "\""};
   if (!ended) return base::Error{path + ": the file ends without ENDFONT"};
-  if (!font.has_box && (!font.has_ascent || !font.has_descent)) {
+  if (!font.hasBox && (!font.hasAscent || !font.hasDescent)) {
     return base::Error{path +
                        ": the font gives neither FONTBOUNDINGBOX nor FONT_ASCENT and FONT_DESCENT"};
   }
-  if (!font.has_ascent) font.ascent = font.box_h + font.box_y;
-  if (!font.has_descent) font.descent = -font.box_y;
+  if (!font.hasAscent) font.ascent = font.boxH + font.boxY;
+  if (!font.hasDescent) font.descent = -font.boxY;
   return font;
 }
 
@@ -290,11 +290,11 @@ struct Ink {
 
 Ink inkOf(const BdfGlyph& g) {
   Ink ink;
-  for (int j = 0; j < g.bbx_h; ++j) {
-    for (int k = 0; k < g.bbx_w; ++k) {
+  for (int j = 0; j < g.bbxH; ++j) {
+    for (int k = 0; k < g.bbxW; ++k) {
       if (!g.bits[j][k]) continue;
-      const int x = g.bbx_x + k;
-      const int y = g.bbx_y + g.bbx_h - 1 - j;
+      const int x = g.bbxX + k;
+      const int y = g.bbxY + g.bbxH - 1 - j;
       if (!ink.any) {
         ink = Ink{true, x, x + 1, y, y};
       } else {
@@ -328,16 +328,16 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
   BuildReport& rep = report ? *report : local;
   rep = BuildReport{};
 
-  const BdfGlyph* stand_in = nullptr;
-  if (const auto it = bdf.glyphs.find(bdf.default_char); it != bdf.glyphs.end()) {
-    stand_in = &it->second;
-    rep.stand_in_is_default_char = true;
+  const BdfGlyph* standIn = nullptr;
+  if (const auto it = bdf.glyphs.find(bdf.defaultChar); it != bdf.glyphs.end()) {
+    standIn = &it->second;
+    rep.standInIsDefaultChar = true;
   }
 
   int space = options.space;
   if (space < 0) {
     const auto it = bdf.glyphs.find(32);
-    space = it != bdf.glyphs.end() ? it->second.advance : bdf.box_w;
+    space = it != bdf.glyphs.end() ? it->second.advance : bdf.boxW;
   }
 
   // The glyph each code of the table gets.
@@ -345,8 +345,8 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
   for (int code = kFirstCode; code <= options.last; ++code) {
     const auto it = bdf.glyphs.find(code);
     const bool wanted = code >= options.first;
-    if (wanted && it == bdf.glyphs.end()) rep.missing_codes.push_back(code);
-    sources.push_back(wanted && it != bdf.glyphs.end() ? &it->second : stand_in);
+    if (wanted && it == bdf.glyphs.end()) rep.missingCodes.push_back(code);
+    sources.push_back(wanted && it != bdf.glyphs.end() ? &it->second : standIn);
   }
 
   // Rows above and below the baseline: the font's own, grown to any glyph that reaches past.
@@ -362,7 +362,7 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
   const int height = ascent + descent;
 
   Font font;
-  font.space_advance = space;
+  font.spaceAdvance = space;
   font.height = height;
   for (const BdfGlyph* g : sources) {
     Glyph out;
@@ -390,11 +390,11 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
       return base::Error{glyphLabel(*g, path) + " is " + std::to_string(out.width) +
                          " pixels wide; a font file allows at most 16"};
     }
-    for (int j = 0; j < g->bbx_h; ++j) {
-      const int r = ascent - (g->bbx_y + g->bbx_h - 1 - j) - 1;
-      for (int k = 0; k < g->bbx_w; ++k) {
+    for (int j = 0; j < g->bbxH; ++j) {
+      const int r = ascent - (g->bbxY + g->bbxH - 1 - j) - 1;
+      for (int k = 0; k < g->bbxW; ++k) {
         if (!g->bits[j][k]) continue;
-        const int col = g->bbx_x + k - shift;
+        const int col = g->bbxX + k - shift;
         out.rows[static_cast<std::size_t>(r)] |= static_cast<uint16_t>(0x8000u >> col);
       }
     }
@@ -428,14 +428,13 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
   return font;
 }
 
-paltool::PngImage renderPreview(const Font& font, const std::vector<std::string>& lines,
-                                int scale) {
+tools::PngImage renderPreview(const Font& font, const std::vector<std::string>& lines, int scale) {
   constexpr int kMargin = 4;
   int width = 1;
   for (const std::string& l : lines) width = std::max(width, textWidth(font, l));
-  const int line_step = font.height + kLineGap;
+  const int lineStep = font.height + kLineGap;
   const int w = width + 2 * kMargin;
-  const int h = static_cast<int>(lines.size()) * line_step + 2 * kMargin;
+  const int h = static_cast<int>(lines.size()) * lineStep + 2 * kMargin;
   std::vector<uint8_t> small(static_cast<std::size_t>(w) * h, 0);
   int y = kMargin;
   for (const std::string& l : lines) {
@@ -452,16 +451,16 @@ paltool::PngImage renderPreview(const Font& font, const std::vector<std::string>
         }
         x += g.width + kCharGap;
       } else {
-        x += font.space_advance;
+        x += font.spaceAdvance;
       }
     }
-    y += line_step;
+    y += lineStep;
   }
-  paltool::PngImage png;
+  tools::PngImage png;
   png.width = w * scale;
   png.height = h * scale;
   png.indexed = true;
-  png.palette = {paltool::Rgba{16, 20, 44, 255}, paltool::Rgba{236, 228, 196, 255}};
+  png.palette = {tools::Rgba{16, 20, 44, 255}, tools::Rgba{236, 228, 196, 255}};
   png.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
   for (int py = 0; py < png.height; ++py) {
     for (int px = 0; px < png.width; ++px) {

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "base/little_endian.h"
-#include "paltool/file_io.h"
+#include "tools/file_io.h"
 
 namespace imgtool {
 
@@ -28,7 +28,7 @@ base::Expected<Image> decodeImg(std::span<const uint8_t> bytes, const std::strin
 }
 
 base::Expected<Image> loadImg(const std::string& path) {
-  auto bytes = paltool::readFile(path);
+  auto bytes = tools::readFile(path);
   if (!bytes) return bytes.error();
   return decodeImg(*bytes, path);
 }
@@ -49,11 +49,10 @@ bool sameShown(paltool::Rgb a, paltool::Rgb b) {
          paltool::reduce8(a.b) == paltool::reduce8(b.b);
 }
 
-bool paletteMatches(const paltool::PngImage& png, const paltool::Palette& palette,
-                    bool transparent) {
+bool paletteMatches(const tools::PngImage& png, const paltool::Palette& palette, bool transparent) {
   if (png.palette.size() > static_cast<std::size_t>(paltool::kPaletteEntries)) return false;
   for (std::size_t i = 0; i < png.palette.size(); ++i) {
-    const paltool::Rgba& c = png.palette[i];
+    const tools::Rgba& c = png.palette[i];
     // A fully transparent entry has no colour to compare when it will become index 0.
     if (transparent && c.a == 0) continue;
     if (!sameShown(paltool::Rgb{c.r, c.g, c.b}, palette.colours[i])) return false;
@@ -63,7 +62,7 @@ bool paletteMatches(const paltool::PngImage& png, const paltool::Palette& palett
 
 }  // namespace
 
-base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palette& palette,
+base::Expected<Image> fromPng(const tools::PngImage& png, const paltool::Palette& palette,
                               const EncodeOptions& options, EncodeReport* report,
                               const std::string& path) {
   if (png.width > kMaxSide || png.height > kMaxSide) {
@@ -80,7 +79,7 @@ base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palet
   img.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
 
   if (png.indexed && paletteMatches(png, palette, options.transparent)) {
-    r.index_for_index = true;
+    r.indexForIndex = true;
     for (std::size_t i = 0; i < img.pixels.size(); ++i) {
       const uint8_t index = png.pixels[i];
       const bool clear = options.transparent && png.palette[index].a == 0;
@@ -95,7 +94,7 @@ base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palet
   std::unordered_map<uint32_t, uint8_t> cache;
   for (int y = 0; y < png.height; ++y) {
     for (int x = 0; x < png.width; ++x) {
-      const paltool::Rgba c = png.rgbaAt(x, y);
+      const tools::Rgba c = png.rgbaAt(x, y);
       uint8_t& out = img.pixels[static_cast<std::size_t>(y) * png.width + x];
       if (options.transparent && c.a == 0) {
         out = 0;
@@ -114,7 +113,7 @@ base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palet
         index = paltool::nearestIndex(palette, colour, noZero);
       }
       ++r.colours;
-      if (!sameShown(colour, palette.colours[index])) ++r.inexact_colours;
+      if (!sameShown(colour, palette.colours[index])) ++r.inexactColours;
       cache.emplace(key, static_cast<uint8_t>(index));
       out = static_cast<uint8_t>(index);
     }
@@ -122,14 +121,14 @@ base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palet
   return img;
 }
 
-paltool::PngImage toPng(const Image& image, const paltool::Palette& palette, bool transparent) {
-  paltool::PngImage png;
+tools::PngImage toPng(const Image& image, const paltool::Palette& palette, bool transparent) {
+  tools::PngImage png;
   png.width = image.width;
   png.height = image.height;
   png.indexed = true;
   for (int i = 0; i < paltool::kPaletteEntries; ++i) {
     const paltool::Rgb c = palette.shown(i);
-    png.palette.push_back(paltool::Rgba{c.r, c.g, c.b, 255});
+    png.palette.push_back(tools::Rgba{c.r, c.g, c.b, 255});
   }
   if (transparent) png.palette[0].a = 0;
   png.pixels = image.pixels;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "paltool/file_io.h"
+#include "tools/file_io.h"
 
 namespace paltool {
 
@@ -97,7 +97,7 @@ base::Expected<Palette> decodeGpl(const std::string& text, const std::string& pa
   return p;
 }
 
-base::Expected<Palette> paletteFromPng(const PngImage& png, const std::string& path) {
+base::Expected<Palette> paletteFromPng(const tools::PngImage& png, const std::string& path) {
   Palette p;
   if (png.indexed) {
     const std::size_t n = std::min<std::size_t>(png.palette.size(), kPaletteEntries);
@@ -113,31 +113,31 @@ base::Expected<Palette> paletteFromPng(const PngImage& png, const std::string& p
   }
   const int cw = png.width / 16, ch = png.height / 16;
   for (int i = 0; i < kPaletteEntries; ++i) {
-    const Rgba c = png.rgbaAt((i % 16) * cw + cw / 2, (i / 16) * ch + ch / 2);
+    const tools::Rgba c = png.rgbaAt((i % 16) * cw + cw / 2, (i / 16) * ch + ch / 2);
     p.colours[i] = Rgb{c.r, c.g, c.b};
   }
   return p;
 }
 
 base::Expected<Palette> loadPalette(const std::string& path) {
-  const std::string ext = lowerExtension(path);
+  const std::string ext = tools::lowerExtension(path);
   if (ext != ".pal" && ext != ".gpl" && ext != ".png") {
     return base::Error{path + ": unknown palette kind (use .pal, .gpl or .png)"};
   }
-  auto bytes = readFile(path);
+  auto bytes = tools::readFile(path);
   if (!bytes) return bytes.error();
   if (ext == ".pal") return decodePalFile(*bytes, path);
   if (ext == ".gpl") return decodeGpl(std::string(bytes->begin(), bytes->end()), path);
-  auto png = decodePng(*bytes, path);
+  auto png = tools::decodePng(*bytes, path);
   if (!png) return png.error();
   return paletteFromPng(*png, path);
 }
 
 std::vector<uint8_t> encodePalFile(const Palette& palette, PalForm form) {
   std::vector<uint8_t> out;
-  if (form == PalForm::rgb8) out.assign(kRgb8HeaderBytes, 0);
+  if (form == PalForm::kRgb8) out.assign(kRgb8HeaderBytes, 0);
   for (const Rgb& c : palette.colours) {
-    if (form == PalForm::vga) {
+    if (form == PalForm::kVga) {
       out.insert(out.end(), {reduce8(c.r), reduce8(c.g), reduce8(c.b)});
     } else {
       out.insert(out.end(), {c.r, c.g, c.b});
@@ -159,16 +159,16 @@ std::string encodeGpl(const Palette& palette, const std::string& name) {
   return out;
 }
 
-PngImage swatchPng(const Palette& palette, int cell_size) {
-  PngImage img;
-  img.width = img.height = 16 * cell_size;
+tools::PngImage swatchPng(const Palette& palette, int cellSize) {
+  tools::PngImage img;
+  img.width = img.height = 16 * cellSize;
   img.indexed = true;
-  for (const Rgb& c : palette.colours) img.palette.push_back(Rgba{c.r, c.g, c.b, 255});
+  for (const Rgb& c : palette.colours) img.palette.push_back(tools::Rgba{c.r, c.g, c.b, 255});
   img.pixels.resize(static_cast<std::size_t>(img.width) * img.height);
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
       img.pixels[static_cast<std::size_t>(y) * img.width + x] =
-          static_cast<uint8_t>((y / cell_size) * 16 + x / cell_size);
+          static_cast<uint8_t>((y / cellSize) * 16 + x / cellSize);
     }
   }
   return img;
@@ -176,14 +176,14 @@ PngImage swatchPng(const Palette& palette, int cell_size) {
 
 base::Status savePalette(const std::string& path, const Palette& palette,
                          const SaveOptions& options) {
-  const std::string ext = lowerExtension(path);
-  if (ext == ".pal") return writeFileAtomic(path, encodePalFile(palette, options.form));
-  if (ext == ".gpl") return writeTextAtomic(path, encodeGpl(palette, options.name));
+  const std::string ext = tools::lowerExtension(path);
+  if (ext == ".pal") return tools::writeFileAtomic(path, encodePalFile(palette, options.form));
+  if (ext == ".gpl") return tools::writeTextAtomic(path, encodeGpl(palette, options.name));
   if (ext == ".png") {
-    if (options.cell_size < 1 || options.cell_size > 64) {
+    if (options.cellSize < 1 || options.cellSize > 64) {
       return base::Error{"swatch cells run from 1 to 64 pixels"};
     }
-    return writePng(path, swatchPng(palette, options.cell_size));
+    return tools::writePng(path, swatchPng(palette, options.cellSize));
   }
   return base::Error{path + ": unknown palette kind (use .pal, .gpl or .png)"};
 }

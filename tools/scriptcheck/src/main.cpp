@@ -1,5 +1,8 @@
-#include "scriptcheck/cli.h"
+// scriptcheck: checks an installer script before it ships, for what would stop or mislead install.
+
+#include "scriptcheck/tool.h"
+#include "tools/cli.h"
 
 int main(int argc, char** argv) {
-  return scriptcheck::run(argc, argv);
+  return tools::runTool(argc, argv, scriptcheck::tool());
 }

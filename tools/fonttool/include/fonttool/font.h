@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/expected.h"
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 namespace fonttool {
 
@@ -35,7 +35,7 @@ struct Glyph {
 };
 
 struct Font {
-  int space_advance = 0;
+  int spaceAdvance = 0;
   int height = 0;
   std::vector<Glyph> glyphs;  // glyphs[i] is code 33 + i
 
@@ -68,8 +68,8 @@ struct BuildOptions {
 };
 
 struct BuildReport {
-  std::vector<int> missing_codes;  // codes in the range that the BDF has no glyph for
-  bool stand_in_is_default_char = false;
+  std::vector<int> missingCodes;  // codes in the range that the BDF has no glyph for
+  bool standInIsDefaultChar = false;
 };
 
 // Codes in the range without a glyph get the BDF's DEFAULT_CHAR glyph when it has one, and a
@@ -80,6 +80,6 @@ base::Expected<Font> buildFromBdf(const std::string& text, const std::string& pa
 // Preview ------------------------------------------------------------------------------
 // Draws the lines as the installer draws text (the one-pixel gap after each glyph, the font
 // height plus one pixel between lines) in light on dark, enlarged `scale` times.
-paltool::PngImage renderPreview(const Font& font, const std::vector<std::string>& lines, int scale);
+tools::PngImage renderPreview(const Font& font, const std::vector<std::string>& lines, int scale);
 
 }  // namespace fonttool

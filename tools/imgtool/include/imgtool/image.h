@@ -18,7 +18,7 @@
 
 #include "base/expected.h"
 #include "paltool/palette.h"
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 namespace imgtool {
 
@@ -52,17 +52,17 @@ struct EncodeOptions {
   bool transparent = false;
 };
 struct EncodeReport {
-  bool index_for_index = false;
-  int colours = 0;          // distinct source colours mapped
-  int inexact_colours = 0;  // of those, the ones without an exact match
+  bool indexForIndex = false;
+  int colours = 0;         // distinct source colours mapped
+  int inexactColours = 0;  // of those, the ones without an exact match
 };
-base::Expected<Image> fromPng(const paltool::PngImage& png, const paltool::Palette& palette,
+base::Expected<Image> fromPng(const tools::PngImage& png, const paltool::Palette& palette,
                               const EncodeOptions& options, EncodeReport* report,
                               const std::string& path);
 
 // An indexed PNG in the colours the installer shows; with `transparent`, index 0 is given
 // alpha 0.
-paltool::PngImage toPng(const Image& image, const paltool::Palette& palette, bool transparent);
+tools::PngImage toPng(const Image& image, const paltool::Palette& palette, bool transparent);
 
 // An uncompressed 8-bit Windows bitmap with the palette's 256 colours as its colour table.
 std::vector<uint8_t> encodeBmp8(const Image& image, const paltool::Palette& palette);

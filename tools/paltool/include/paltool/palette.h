@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/expected.h"
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 namespace paltool {
 
@@ -49,7 +49,7 @@ struct Palette {
   Rgb shown(int index) const;
 };
 
-enum class PalForm { vga, rgb8 };
+enum class PalForm { kVga, kRgb8 };
 
 // Reading ----------------------------------------------------------------------------------
 // `path` names the file in messages.
@@ -57,20 +57,20 @@ base::Expected<Palette> decodePalFile(std::span<const uint8_t> bytes, const std:
 base::Expected<Palette> decodeGpl(const std::string& text, const std::string& path);
 // The palette of an indexed PNG, or the colours of a 16 x 16 swatch picture (one pixel an
 // entry, or 16 x 16 equal cells, read at each cell's centre).
-base::Expected<Palette> paletteFromPng(const PngImage& png, const std::string& path);
+base::Expected<Palette> paletteFromPng(const tools::PngImage& png, const std::string& path);
 // By extension: .pal, .gpl or .png.
 base::Expected<Palette> loadPalette(const std::string& path);
 
 // Writing ----------------------------------------------------------------------------------
 std::vector<uint8_t> encodePalFile(const Palette& palette, PalForm form);
 std::string encodeGpl(const Palette& palette, const std::string& name);
-// A swatch picture: 16 x 16 cells of cell_size pixels, cell n in colour n, indexed, whose
+// A swatch picture: 16 x 16 cells of cellSize pixels, cell n in colour n, indexed, whose
 // PNG palette is the palette itself.
-PngImage swatchPng(const Palette& palette, int cell_size);
+tools::PngImage swatchPng(const Palette& palette, int cellSize);
 // By extension: .pal (in the given form), .gpl or .png.
 struct SaveOptions {
-  PalForm form = PalForm::vga;
-  int cell_size = 16;
+  PalForm form = PalForm::kVga;
+  int cellSize = 16;
   std::string name = "Tarnix";
 };
 base::Status savePalette(const std::string& path, const Palette& palette,

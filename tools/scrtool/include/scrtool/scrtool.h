@@ -16,13 +16,7 @@ enum class Direction { kScramble, kUnscramble };
 // key (it must be letters a-z, A-Z and digits, not only 'a').
 base::Status transform(std::vector<uint8_t>& bytes, Direction direction, const std::string& phrase);
 
-// Reads a whole file, or standard input for "-".
-base::Expected<std::vector<uint8_t>> readInput(const std::string& name);
-// Writes a whole file through a temporary file in the same directory renamed into place, so a
-// failure leaves no half-written output; "-" is standard output.
-base::Status writeOutput(const std::string& name, const std::vector<uint8_t>& bytes);
-
-// The whole command line; returns the exit code (0 done, 1 failed, 2 bad usage).
-int run(int argc, char** argv);
+// The key phrase of the [installer] section of the machine configuration.
+base::Expected<std::string> configuredKeyPhrase();
 
 }  // namespace scrtool

@@ -1,4 +1,4 @@
-#include "paltool/file_io.h"
+#include "tools/file_io.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-namespace paltool {
+namespace tools {
 
 namespace {
 
@@ -23,24 +23,42 @@ struct FileCloser {
   }
 };
 
+base::Expected<std::vector<uint8_t>> readAll(std::FILE* f, const std::string& shown) {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(f)) return base::Error{"cannot read " + shown + ": " + systemError()};
+  return bytes;
+}
+
 }  // namespace
 
 base::Expected<std::vector<uint8_t>> readFile(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
-    return base::Error{"cannot read " + path + ": it is a directory"};
+    return base::Error{"cannot read " + path + ": " + std::strerror(EISDIR)};
   }
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return base::Error{"cannot read " + path + ": " + systemError()};
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) break;
-  }
-  if (std::ferror(f.get())) return base::Error{"cannot read " + path + ": " + systemError()};
-  return bytes;
+  return readAll(f.get(), path);
+}
+
+base::Expected<std::vector<uint8_t>> readInput(const std::string& name) {
+  if (name == "-") return readAll(stdin, "standard input");
+  return readFile(name);
+}
+
+base::Status writeOutput(const std::string& name, std::span<const uint8_t> bytes) {
+  if (name != "-") return writeFileAtomic(name, bytes);
+  const bool written =
+      (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) &&
+      std::fflush(stdout) == 0;
+  if (!written) return base::Error{"cannot write standard output: " + systemError()};
+  return base::okStatus();
 }
 
 base::Status writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
@@ -88,4 +106,4 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-}  // namespace paltool
+}  // namespace tools

@@ -12,13 +12,17 @@
 
 #include "base/expected.h"
 
-namespace paltool {
+namespace tools {
 
 base::Expected<std::vector<uint8_t>> readFile(const std::string& path);
 base::Status writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
 base::Status writeTextAtomic(const std::string& path, std::string_view text);
 
+// The same for tools that also work in a pipe: "-" names standard input or output.
+base::Expected<std::vector<uint8_t>> readInput(const std::string& name);
+base::Status writeOutput(const std::string& name, std::span<const uint8_t> bytes);
+
 // The file's extension in lower case, dot included (".png"), or empty.
 std::string lowerExtension(const std::string& path);
 
-}  // namespace paltool
+}  // namespace tools

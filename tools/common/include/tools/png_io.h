@@ -10,7 +10,7 @@
 
 #include "base/expected.h"
 
-namespace paltool {
+namespace tools {
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -38,4 +38,4 @@ base::Expected<PngImage> readPng(const std::string& path);
 base::Expected<std::vector<uint8_t>> encodePng(const PngImage& image);
 base::Status writePng(const std::string& path, const PngImage& image);
 
-}  // namespace paltool
+}  // namespace tools

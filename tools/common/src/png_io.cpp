@@ -1,12 +1,12 @@
-#include "paltool/png_io.h"
+#include "tools/png_io.h"
 
 #include <png.h>
 
 #include <cstring>
 
-#include "paltool/file_io.h"
+#include "tools/file_io.h"
 
-namespace paltool {
+namespace tools {
 
 namespace {
 
@@ -122,4 +122,4 @@ base::Status writePng(const std::string& path, const PngImage& image) {
   return writeFileAtomic(path, *bytes);
 }
 
-}  // namespace paltool
+}  // namespace tools

@@ -1,11 +1,7 @@
-#include "scriptcheck/cli.h"
+#include "scriptcheck/tool.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +12,17 @@
 #include "scriptcheck/check.h"
 #include "scriptcheck/findings.h"
 #include "scriptcheck/script_text.h"
-#include "tarnix_version.h"
+#include "tools/file_io.h"
 
 namespace scriptcheck {
 
 namespace {
+
+constexpr const char* kTool = "scriptcheck";
+
+// A script that cannot be read or decoded has not been checked: that ends like a wrong command
+// line, so that 1 always means "errors found".
+constexpr int kExitNotChecked = tools::kExitUsage;
 
 constexpr char kUsage[] =
     "Usage: scriptcheck [options] SCRIPT\n"
@@ -59,32 +61,8 @@ struct Options {
   std::optional<std::string> key;
 };
 
-int fail(const std::string& message, int code) {
-  std::fprintf(stderr, "scriptcheck: %s\n", message.c_str());
-  return code;
-}
-
-base::Expected<std::vector<uint8_t>> readAll(const std::string& name) {
-  if (name == "-") {
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    for (;;) {
-      const std::size_t n = std::fread(buf, 1, sizeof buf, stdin);
-      bytes.insert(bytes.end(), buf, buf + n);
-      if (n < sizeof buf) break;
-    }
-    if (std::ferror(stdin)) return base::Error{"cannot read standard input"};
-    return bytes;
-  }
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec))
-    return base::Error{"cannot read " + name + ": Is a directory"};
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return base::Error{"cannot read " + name + ": " + std::strerror(errno)};
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return base::Error{"cannot read " + name + ": " + std::strerror(errno)};
-  return bytes;
+int fail(const std::string& message) {
+  return tools::report(kTool, message, kExitNotChecked);
 }
 
 // The machine configuration as the installer would read it, without the full load's first-use
@@ -95,7 +73,7 @@ base::Expected<machine::MachineConfig> machineConfig() {
   const std::string file = machine::configFilePath(context);
   std::error_code ec;
   if (!file.empty() && std::filesystem::exists(file, ec)) {
-    auto text = readAll(file);
+    auto text = tools::readFile(file);
     if (!text) return text.error();
     const std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
     if (auto status = machine::applyConfigText(config, view, file); !status) return status.error();
@@ -108,74 +86,40 @@ std::string count(int n, const char* one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
-  Options options;
-  bool haveScript = false;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    auto value = [&](std::string_view name) -> std::optional<std::string> {
-      if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
-        return std::string(a.substr(name.size() + 1));
-      }
-      if (a == name && i + 1 < argc) return std::string(argv[++i]);
-      return std::nullopt;
-    };
-    if (optionsDone || a == "-" || a.substr(0, 2) != "--") {
-      if (haveScript)
-        return fail("only one SCRIPT can be checked at a time\n" + std::string(kUsage), kExitUsage);
-      options.script = std::string(a);
-      haveScript = true;
-    } else if (a == "--") {
-      optionsDone = true;
-    } else if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return kExitClean;
-    } else if (a == "--version") {
-      std::printf("scriptcheck %s\n", TARNIX_VERSION);
-      return kExitClean;
-    } else if (a == "--plain" || a == "--scrambled") {
-      const FormChoice form = a == "--plain" ? FormChoice::kPlain : FormChoice::kScrambled;
-      if (options.form != FormChoice::kDetect && options.form != form) {
-        return fail("--plain and --scrambled exclude each other", kExitUsage);
-      }
-      options.form = form;
-    } else if (a == "--lf") {
-      options.ends = LineEnds::kLf;
-    } else if (a == "--cd" || a.substr(0, 5) == "--cd=") {
-      auto v = value("--cd");
-      if (!v) return fail("option --cd needs a directory\n" + std::string(kUsage), kExitUsage);
-      options.cd = *v;
-    } else if (a == "--key" || a.substr(0, 6) == "--key=") {
-      auto v = value("--key");
-      if (!v) return fail("option --key needs a phrase\n" + std::string(kUsage), kExitUsage);
-      options.key = *v;
-    } else {
-      return fail("unknown option " + std::string(a) + "\n" + kUsage, kExitUsage);
-    }
+int check(const tools::Args& args) {
+  if (args.positional.empty()) return tools::usageError(kTool, "no SCRIPT given");
+  if (args.positional.size() > 1) {
+    return tools::usageError(kTool, "only one SCRIPT can be checked at a time");
   }
-  if (!haveScript) return fail("no SCRIPT given\n" + std::string(kUsage), kExitUsage);
+  if (args.has("plain") && args.has("scrambled")) {
+    return tools::usageError(kTool, "--plain and --scrambled exclude each other");
+  }
+  Options options;
+  options.script = args.positional[0];
+  if (args.has("cd")) options.cd = args.value("cd");
+  if (args.has("key")) options.key = args.value("key");
+  if (args.has("plain")) options.form = FormChoice::kPlain;
+  if (args.has("scrambled")) options.form = FormChoice::kScrambled;
+  if (args.has("lf")) options.ends = LineEnds::kLf;
 
   std::optional<machine::MachineConfig> config;
   if ((options.form != FormChoice::kPlain && !options.key) || options.cd) {
     auto loaded = machineConfig();
-    if (!loaded) return fail(loaded.error().message, kExitUsage);
+    if (!loaded) return fail(loaded.error().message);
     config = std::move(*loaded);
   }
   const std::string key = options.key ? *options.key : config ? config->scramblerKey : "";
   const std::string shown = options.script == "-" ? "standard input" : options.script;
 
-  auto raw = readAll(options.script);
-  if (!raw) return fail(raw.error().message, kExitUsage);
+  auto raw = tools::readInput(options.script);
+  if (!raw) return fail(raw.error().message);
   auto decoded = decodeScript(std::move(*raw), options.form, key);
-  if (!decoded) return fail(shown + ": " + decoded.error().message, kExitUsage);
+  if (!decoded) return fail(shown + ": " + decoded.error().message);
 
   std::optional<CdFiles> cd;
   if (options.cd) {
     auto opened = CdFiles::open(*options.cd, config->cdDrive);
-    if (!opened) return fail(opened.error().message, kExitUsage);
+    if (!opened) return fail(opened.error().message);
     cd.emplace(std::move(*opened));
   }
 
@@ -191,7 +135,15 @@ int run(int argc, char** argv) {
               rows.size() == 1 ? "1 line" : (std::to_string(rows.size()) + " lines").c_str(),
               count(errors, "error").c_str(), count(findings.warningCount(), "warning").c_str());
   std::fflush(stdout);
-  return errors > 0 ? kExitFaults : kExitClean;
+  return errors > 0 ? tools::kExitFailed : tools::kExitOk;
+}
+
+}  // namespace
+
+const tools::Tool& tool() {
+  static const tools::Tool kCommandLine{
+      kTool, kUsage, {"cd", "key"}, {"plain", "scrambled", "lf"}, {{"", check}}};
+  return kCommandLine;
 }
 
 }  // namespace scriptcheck
