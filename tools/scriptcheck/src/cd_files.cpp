@@ -55,11 +55,6 @@ CdFiles::Found CdFiles::find(std::string_view dosPath) const {
   return found;
 }
 
-bool CdFiles::hasFile(std::string_view dosPath) const {
-  const Found f = find(dosPath);
-  return f.where == Where::kFound && !f.directory;
-}
-
 std::vector<std::string> CdFiles::match(std::string_view dosPattern, bool* elsewhere) const {
   if (elsewhere != nullptr) *elsewhere = false;
   std::vector<std::string> out;

@@ -33,8 +33,6 @@ class CdFiles {
     bool directory = false;
   };
   Found find(std::string_view dosPath) const;
-  // Is there an ordinary file (not a directory, not hidden) at the path?
-  bool hasFile(std::string_view dosPath) const;
   // The host paths of the ordinary files that a directory-search pattern matches, in one
   // directory; empty when the directory is missing. `elsewhere` is set for another drive.
   std::vector<std::string> match(std::string_view dosPattern, bool* elsewhere = nullptr) const;
