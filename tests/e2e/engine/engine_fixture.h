@@ -4,18 +4,16 @@
 // plain files and a data archive of its own, and the helpers that build them.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "e2e_harness.h"
-
-extern char** environ;
 
 namespace engine_e2e {
 
@@ -138,16 +136,16 @@ inline constexpr std::size_t kBlockBytes = 262144;
 
 inline std::string Bytes(std::size_t size, uint32_t seed) { return e2e::gameBytes(size, seed); }
 
+// Runs a tool of the build (args[0]) and gives its exit code, -1 when it did not start or did
+// not end by itself. What the tool prints goes on to the test's own output, for its log.
 inline int RunTool(const std::vector<std::string>& args) {
-  std::vector<std::string> store = args;
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::ChildRun child;
+  child.program = args.at(0);
+  child.args.assign(args.begin() + 1, args.end());
+  const testsupport::ChildResult ran = testsupport::runChild(child);
+  std::cout << ran.out << std::flush;
+  std::cerr << ran.err << ran.startError << std::flush;
+  return ran.exited ? ran.exitCode : -1;
 }
 
 // The script with one text replaced; the test fails when the text is not in it.

@@ -1,13 +1,7 @@
 // The settings file read back when the installer starts again from the game directory, and the
 // prompt for the disc when the source it names is not there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -17,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "e2e_harness.h"
 #include "engine_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,95 +41,44 @@ e2e::RunResult RunTypingAfterPrompts(const fs::path& root, const fs::path& confi
   const fs::path inputPath = root / "input-typed.txt";
   std::ofstream(inputPath, std::ios::binary | std::ios::trunc) << input;
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "TARNIX_", 7) == 0 && std::strncmp(*e, "TARNIX_SOURCE_DIR", 17) != 0 &&
-        std::strncmp(*e, "TARNIX_BINARY_DIR", 17) != 0)
-      continue;
-    env.emplace_back(*e);
-  }
-  env.push_back("TARNIX_PC=headless");
-  env.push_back("TARNIX_CONFIG=" + config.string());
-  env.push_back("TARNIX_INPUT=" + inputPath.string());
-  env.push_back("TARNIX_CAPTURE=" + (root / "captures").string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = (e2e::binaryDir() / "installer" / "app" / "tarnix-install").string();
-  char* argv[] = {program.data(), nullptr};
-
-  int inPipe[2];
-  int outPipe[2];
-  int errPipe[2];
-  e2e::RunResult result;
-  if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  for (int fd : {inPipe[1], outPipe[0], errPipe[0]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  for (int fd : {inPipe[0], outPipe[1], errPipe[1]}) ::close(fd);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return result;
-  }
-  // A child writing into a closed standard input must not end the test.
-  ::signal(SIGPIPE, SIG_IGN);
-
-  int keyboard = inPipe[1];
+  testsupport::ChildRun child;
+  child.program = e2e::binaryDir() / "installer" / "app" / "tarnix-install";
+  child.workingDirectory = root;
+  child.environment.unsetPrefixed("TARNIX_", {"TARNIX_SOURCE_DIR", "TARNIX_BINARY_DIR"})
+      .set("TARNIX_PC", "headless")
+      .set("TARNIX_CONFIG", config.string())
+      .set("TARNIX_INPUT", inputPath.string())
+      .set("TARNIX_CAPTURE", (root / "captures").string());
   // Only a guard against a hang: the key goes in when the prompts are there, whenever that is.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  char buffer[4096];
-  while (open > 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      result.errors += "\n[killed: no end in sight]\n";
-      break;
+  child.timeout = std::chrono::seconds(120);
+  child.keepStdinOpen = true;
+  bool typed = false;
+  bool keyWentIn = true;
+  child.watch = [&](testsupport::ChildControl& running) {
+    if (typed) return;
+    std::size_t shown = 0;
+    for (std::size_t at = running.out().find(kPrompt); at != std::string::npos;
+         at = running.out().find(kPrompt, at + 1)) {
+      ++shown;
     }
-    if (keyboard >= 0) {
-      std::size_t shown = 0;
-      for (std::size_t at = result.console.find(kPrompt); at != std::string::npos;
-           at = result.console.find(kPrompt, at + 1)) {
-        ++shown;
-      }
-      if (shown >= static_cast<std::size_t>(count)) {
-        beforeKey();
-        if (::write(keyboard, &key, 1) != 1) result.errors += "\n[the key did not go in]\n";
-        ::close(keyboard);
-        keyboard = -1;
-      }
-    }
-    if (::poll(fds, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
+    if (shown < static_cast<std::size_t>(count)) return;
+    beforeKey();
+    keyWentIn = running.writeStdin(std::string(1, key));
+    running.closeStdin();
+    typed = true;
+  };
+  const testsupport::ChildResult ran = testsupport::runChild(child);
+
+  e2e::RunResult result;
+  if (!ran.started) {
+    ADD_FAILURE() << ran.startError;
+    return result;
   }
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  if (keyboard >= 0) ::close(keyboard);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.console = ran.out;
+  result.errors = ran.err;
+  if (!keyWentIn) result.errors += "\n[the key did not go in]\n";
+  if (ran.timedOut) result.errors += "\n[killed: no end in sight]\n";
+  result.exitCode = ran.shellStatus();
   return result;
 }
 

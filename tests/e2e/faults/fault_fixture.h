@@ -5,10 +5,7 @@
 // arctool, a snapshot of the whole fixture tree to show that a run changed nothing but what it
 // may, and the input scripts that walk the menu.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +19,8 @@
 #include <vector>
 
 #include "../../installer/screens/support/screen_files.h"
+#include "child_process.h"
 #include "e2e_harness.h"
-
-extern char** environ;
 
 namespace faults {
 
@@ -188,26 +184,17 @@ struct ToolRun {
   std::string output;  // standard output and error together
 };
 
-inline ToolRun RunTool(const std::vector<std::string>& args, const fs::path& outputFile) {
-  std::vector<std::string> store = args;
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
+// Runs a tool of the build (args[0]); -1 for a tool that did not start or did not end by itself.
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+  testsupport::ChildRun child;
+  child.program = args.at(0);
+  child.args.assign(args.begin() + 1, args.end());
+  child.stderrToStdout = true;
+  const testsupport::ChildResult ran = testsupport::runChild(child);
   ToolRun run;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = e2e::readFile(outputFile);
-  fs::remove(outputFile);
+  if (!ran.started) return run;
+  run.exitCode = ran.exited ? ran.exitCode : -1;
+  run.output = ran.out;
   return run;
 }
 
@@ -366,8 +353,7 @@ class FaultMachine : public e2e::FixtureMachine {
 
   // GAME.ARC again from the tree, and every CD file at the CD's time.
   void buildArchive() {
-    const ToolRun r = RunTool({Arctool().string(), "create", tree().string(), archive().string()},
-                              root() / "arctool.out");
+    const ToolRun r = RunTool({Arctool().string(), "create", tree().string(), archive().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     stampCd();
   }

@@ -1,11 +1,6 @@
 #include "e2e_harness.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "child_process.h"
 #include "screenlib/scr.h"
-
-extern char** environ;
 
 namespace e2e {
 
@@ -126,86 +120,39 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
   const fs::path inputPath = root_ / "input.txt";
   writeFile(inputPath, input);
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "TARNIX_", 7) == 0 && std::strncmp(*e, "TARNIX_SOURCE_DIR", 17) != 0 &&
-        std::strncmp(*e, "TARNIX_BINARY_DIR", 17) != 0)
-      continue;
-    env.emplace_back(*e);
+  testsupport::ChildRun child;
+  child.program = binaryDir() / "installer" / "app" / "tarnix-install";
+  child.args = args;
+  child.workingDirectory = workingDirectory_.empty() ? root_ : workingDirectory_;
+  child.environment.unsetPrefixed("TARNIX_", {"TARNIX_SOURCE_DIR", "TARNIX_BINARY_DIR"})
+      .set("TARNIX_PC", "headless")
+      .set("TARNIX_CONFIG", configPath().string())
+      .set("TARNIX_INPUT", inputPath.string())
+      .set("TARNIX_CAPTURE", captures().string());
+  child.timeout = std::chrono::seconds(kRunTimeoutSeconds);
+  if (killWhen) {
+    // The kill must land close to the moment the condition turns true.
+    child.watchEvery = std::chrono::milliseconds(2);
+    child.watch = [&](testsupport::ChildControl& running) {
+      if (killWhen()) running.kill();
+    };
   }
-  env.push_back("TARNIX_PC=headless");
-  env.push_back("TARNIX_CONFIG=" + configPath().string());
-  env.push_back("TARNIX_INPUT=" + inputPath.string());
-  env.push_back("TARNIX_CAPTURE=" + captures().string());
   for (const auto& [name, value] : environment_) {
-    std::erase_if(env, [&name](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-    if (value) env.push_back(name + "=" + *value);
+    if (value) {
+      child.environment.set(name, *value);
+    } else {
+      child.environment.unset(name);
+    }
   }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const std::string program = (binaryDir() / "installer" / "app" / "tarnix-install").string();
-  std::vector<std::string> argStore{program};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  const fs::path start = workingDirectory_.empty() ? root_ : workingDirectory_;
-  posix_spawn_file_actions_addchdir_np(&actions, start.c_str());
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  const testsupport::ChildResult ran = testsupport::runChild(child);
+  if (!ran.started) throw std::runtime_error(ran.startError);
 
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  char buffer[4096];
-  while (open > 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      result.errors += "\n[e2e: killed after the time limit]\n";
-      break;
-    }
-    if (killWhen && killWhen()) {
-      ::kill(pid, SIGKILL);
-      result.killed = true;
-      break;
-    }
-    if (::poll(fds, 2, killWhen ? 2 : 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) ::close(f.fd);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.console = ran.out;
+  result.errors = ran.err;
+  if (ran.timedOut) result.errors += "\n[e2e: killed after the time limit]\n";
+  result.killed = ran.killedByWatch;
+  result.exitCode = ran.shellStatus();
   return result;
 }
 
