@@ -1,8 +1,9 @@
 // arctool as a user runs it: the built executable on a fixture tree made in a temporary folder.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "archive/io.h"
 #include "archive/member_table.h"
 #include "base/little_endian.h"
+#include "child_process.h"
 #include "dcl/implode.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +38,6 @@ std::string slurp(const fs::path& p) {
 void spit(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 class ArctoolTest : public ::testing::Test {
@@ -78,14 +74,21 @@ class ArctoolTest : public ::testing::Test {
     return s;
   }
 
+  // Runs arctool in the scratch directory with the words of `arguments` (split at spaces, no
+  // shell between) and, if named, the file as its standard input.
   ToolRun arctool(const std::string& arguments, const std::string& stdinFile = "") {
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    std::string cmd = "cd " + quote(dir_.string()) + " && " + quote(ARCTOOL_PATH) + " " +
-                      arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
-    if (!stdinFile.empty()) cmd += " <" + quote(stdinFile);
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    testsupport::ChildRun child;
+    child.program = ARCTOOL_PATH;
+    for (std::size_t at = 0; at < arguments.size();) {
+      const std::size_t space = std::min(arguments.find(' ', at), arguments.size());
+      if (space > at) child.args.push_back(arguments.substr(at, space - at));
+      at = space + 1;
+    }
+    child.workingDirectory = dir_;
+    child.stdinFile = stdinFile;
+    const testsupport::ChildResult ran = testsupport::runChild(child);
+    if (!ran.started) return {-1, "", ran.startError};
+    return {ran.exited ? ran.exitCode : -1, ran.out, ran.err};
   }
 
   // Files below a directory, relative paths with their contents.
@@ -175,12 +178,12 @@ TEST_F(ArctoolTest, ExtractSelectsByMemberPattern) {
     const char* patterns;
     std::vector<std::string> files;
   } const cases[] = {
-      {"'*.*'", {"BIG.BIN", "EMPTY.DAT", "README.TXT"}},  // no directory part: directory "."
-      {"'MAPS\\*.*'", {"MAPS/LEVEL1.MAP", "MAPS/LEVEL2.MAP"}},
-      {"'maps\\level1.m'", {"MAPS/LEVEL1.MAP"}},  // prefix rule, case ignored
-      {"'READ.T'", {"README.TXT"}},
-      {"'NOSUCH\\*.*'", {}},                                    // a directory that does not exist
-      {"'SOUNDS\\B' 'E.D'", {"EMPTY.DAT", "SOUNDS/BOOM.VOC"}},  // no dot: every member
+      {"*.*", {"BIG.BIN", "EMPTY.DAT", "README.TXT"}},  // no directory part: directory "."
+      {"MAPS\\*.*", {"MAPS/LEVEL1.MAP", "MAPS/LEVEL2.MAP"}},
+      {"maps\\level1.m", {"MAPS/LEVEL1.MAP"}},  // prefix rule, case ignored
+      {"READ.T", {"README.TXT"}},
+      {"NOSUCH\\*.*", {}},                                  // a directory that does not exist
+      {"SOUNDS\\B E.D", {"EMPTY.DAT", "SOUNDS/BOOM.VOC"}},  // no dot: every member
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.patterns);

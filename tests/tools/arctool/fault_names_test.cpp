@@ -3,11 +3,9 @@
 // the target or outside it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -38,26 +37,13 @@ struct ToolRun {
 
 // Runs arctool in `dir` with its arguments (no shell between).
 ToolRun Arctool(const fs::path& dir, const std::vector<std::string>& arguments) {
-  const fs::path err = dir / "stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::FILE* e = std::freopen(err.c_str(), "w", stderr);
-    std::FILE* o = std::freopen("/dev/null", "w", stdout);
-    if (!e || !o) ::_exit(127);
-    std::vector<std::string> store{ARCTOOL_PATH};
-    store.insert(store.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err)};
-  fs::remove(err);
-  return run;
+  testsupport::ChildRun child;
+  child.program = ARCTOOL_PATH;
+  child.args = arguments;
+  child.workingDirectory = dir;
+  const testsupport::ChildResult ran = testsupport::runChild(child);
+  if (!ran.started) return {-1, ran.startError};
+  return {ran.exited ? ran.exitCode : -1, ran.err};
 }
 
 // Every path below `root`, relative.

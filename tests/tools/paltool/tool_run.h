@@ -2,16 +2,16 @@
 
 // Runs a built tool as a separate process, as a user would, and keeps what it printed.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace tooltest {
 
@@ -21,12 +21,6 @@ struct RunResult {
   std::string err;
 };
 
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -34,19 +28,18 @@ inline std::string slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+// The tool runs in the test's own directory, as the paths in `args` are given from there; its
+// streams are kept in memory, so that nothing of the run itself is left in `scratch`.
 inline RunResult run(const std::string& tool, const std::vector<std::string>& args,
-                     const std::filesystem::path& scratch) {
-  std::string cmd = quote(tool);
-  for (const std::string& a : args) cmd += " " + quote(a);
-  const auto out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
-  const int status = std::system(cmd.c_str());
+                     [[maybe_unused]] const std::filesystem::path& scratch) {
+  testsupport::ChildRun child;
+  child.program = tool;
+  child.args = args;
+  const testsupport::ChildResult ran = testsupport::runChild(child);
   RunResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  r.exitCode = ran.exited ? ran.exitCode : -1;
+  r.out = ran.out;
+  r.err = ran.started ? ran.err : ran.startError;
   return r;
 }
 

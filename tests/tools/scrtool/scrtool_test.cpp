@@ -3,7 +3,6 @@
 #include "scrtool/scrtool.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "screenlib/scr.h"
 #include "tarnix_version.h"
 
@@ -25,12 +25,6 @@ struct Result {
   std::string out;
   std::string err;
 };
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -58,19 +52,20 @@ class ScrtoolTest : public ::testing::Test {
 
   // Runs scrtool in the scratch directory with its own configuration and home.
   Result run(const std::vector<std::string>& args, const std::string& stdinFile = "") {
-    std::string cmd = "cd " + quote(dir.string()) + " && TARNIX_CONFIG=" + quote(config) +
-                      " HOME=" + quote((dir / "home").string()) +
-                      " XDG_CONFIG_HOME= XDG_DATA_HOME= " + quote(SCRTOOL_PATH);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " <" + quote(stdinFile.empty() ? "/dev/null" : stdinFile);
-    cmd += " >" + quote((dir / "stdout").string()) + " 2>" + quote((dir / "stderr").string());
-    const int status = std::system(cmd.c_str());
+    testsupport::ChildRun child;
+    child.program = SCRTOOL_PATH;
+    child.args = args;
+    child.workingDirectory = dir;
+    child.environment.set("TARNIX_CONFIG", config)
+        .set("HOME", (dir / "home").string())
+        .set("XDG_CONFIG_HOME", "")
+        .set("XDG_DATA_HOME", "");
+    child.stdinFile = stdinFile;
+    const testsupport::ChildResult ran = testsupport::runChild(child);
     Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(dir / "stdout");
-    r.err = slurp(dir / "stderr");
-    fs::remove(dir / "stdout");
-    fs::remove(dir / "stderr");
+    r.exitCode = ran.exited ? ran.exitCode : -1;
+    r.out = ran.out;
+    r.err = ran.started ? ran.err : ran.startError;
     return r;
   }
   std::string file(const std::string& name) const { return (dir / name).string(); }

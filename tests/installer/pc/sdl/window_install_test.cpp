@@ -1,21 +1,16 @@
 // The real `install` in the window, driven by an input script, against the same run headless:
 // the window is what an unattended run under Xvfb (or SDL's dummy driver, here) sees, and one
 // script must bring both backends to the same screens and the same end.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
@@ -58,42 +53,25 @@ class SampleMachine {
   RunResult run(const std::string& backend, const std::string& input) const {
     const fs::path inputPath = root_ / "input.txt";
     std::ofstream(inputPath) << input;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::strncmp(*e, "TARNIX_", 7) != 0 && std::strncmp(*e, "SDL_", 4) != 0)
-        env.emplace_back(*e);
-    }
-    env.push_back("TARNIX_PC=" + backend);
-    env.push_back("TARNIX_CONFIG=" + (root_ / "machine.conf").string());
-    env.push_back("TARNIX_INPUT=" + inputPath.string());
-    env.push_back("TARNIX_CAPTURE=" + (root_ / backend).string());
-    // No display is needed; the window is drawn all the same, by SDL's own renderer.
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = (fs::path(TARNIX_TEST_BINARY_DIR) / "installer/app/tarnix-install").string();
-    char* argv[] = {program.data(), nullptr};
-    const std::string out = (root_ / (backend + ".out")).string();
-    const std::string err = (root_ / (backend + ".err")).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
+    testsupport::ChildRun child;
+    child.program = fs::path(TARNIX_TEST_BINARY_DIR) / "installer/app/tarnix-install";
+    child.environment.unsetPrefixed("TARNIX_")
+        .unsetPrefixed("SDL_")
+        .set("TARNIX_PC", backend)
+        .set("TARNIX_CONFIG", (root_ / "machine.conf").string())
+        .set("TARNIX_INPUT", inputPath.string())
+        .set("TARNIX_CAPTURE", (root_ / backend).string())
+        // No display is needed; the window is drawn all the same, by SDL's own renderer.
+        .set("SDL_VIDEODRIVER", "dummy");
+    const testsupport::ChildResult ran = testsupport::runChild(child);
     RunResult result;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      result.errors = "cannot start " + program + ": " + std::strerror(rc);
+    if (!ran.started) {
+      result.errors = ran.startError;
       return result;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.console = readAll(out);
-    result.errors = readAll(err);
+    result.exitCode = ran.shellStatus();
+    result.console = ran.out;
+    result.errors = ran.err;
     return result;
   }
 
