@@ -67,19 +67,8 @@ fi
 echo "== building ${#targets[@]} fuzz targets"
 cmake --build "$build_dir" --target "${targets[@]}"
 
-# Seed corpora as the targets' CMakeLists name them: the CORPUS argument of each
-# tarnix_fuzz_target() call, with the two source-directory variables the tree uses there.
-declare -A corpus_of
-while IFS=$'\t' read -r name corpus; do
-  corpus_of[$name]=$corpus
-done < <(
-  find tests -name CMakeLists.txt -not -path '*/build/*' | sort | while read -r file; do
-    dir=$source_dir/$(dirname "$file")
-    { tr '\n' ' ' <"$file" | grep -o 'tarnix_fuzz_target([^)]*)' || true; } |
-      sed -n 's/^tarnix_fuzz_target( *\([A-Za-z0-9_]*\) .*CORPUS *\([^ )]*\).*/\1\t\2/p' |
-      sed -e "s|\${CMAKE_CURRENT_SOURCE_DIR}|$dir|" -e "s|\${PROJECT_SOURCE_DIR}|$source_dir|"
-  done
-)
+# Every target fuzz_NAME has its seeds in tests/fuzz/corpus/NAME.
+corpora=$source_dir/tests/fuzz/corpus
 
 runs=$build_dir/fuzz-runs
 mkdir -p "$runs"
@@ -107,7 +96,9 @@ export build_dir runs seconds scratch
 # The runs are children of xargs: each finds its seed directory in a file.
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
-  echo "${corpus_of[$name]:-}" >"$runs/$name.seeds"
+  seeds=
+  [ -d "$corpora/$name" ] && seeds=$corpora/$name
+  echo "$seeds" >"$runs/$name.seeds"
 done
 
 echo "== running each target for $seconds s, $jobs at a time"

@@ -1,4 +1,4 @@
-#include "fuzz_archive.h"
+#include "archive_builder.h"
 
 #include <algorithm>
 #include <cstdio>

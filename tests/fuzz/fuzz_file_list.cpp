@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "archive_builder.h"
 #include "engine/archive_loading.h"
 #include "engine/file_list.h"
 #include "engine/list_lines.h"
-#include "fuzz_archive.h"
 #include "fuzz_machine.h"
 #include "pc/dos.h"
 #include "screenlib/screenlib.h"
