@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 
 extern char** environ;
 
@@ -164,6 +165,7 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
+  // The paths stay where they are until the spawn: a list never moves its strings.
   void openFile(int target, const std::filesystem::path& path, int flags) {
     paths_.push_back(path.string());
     posix_spawn_file_actions_addopen(&actions, target, paths_.back().c_str(), flags, 0644);
@@ -176,7 +178,7 @@ class SpawnSetup {
   posix_spawnattr_t attributes;
 
  private:
-  std::vector<std::string> paths_;
+  std::list<std::string> paths_;
 };
 
 }  // namespace
