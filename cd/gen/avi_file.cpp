@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kAvifHasIndex = 0x10;
 constexpr uint32_t kAviifKeyFrame = 0x10;
-constexpr uint32_t kPaletteBytes = 256 * 4;
 constexpr uint32_t kBitmapInfoBytes = 40;
 
 class Riff {
