@@ -60,7 +60,7 @@ bool namesDriveRoot(std::string_view dosPath) {
 }
 
 DosCurrent::DosCurrent(std::string_view start) {
-  for (auto& d : directories_) d = "\\";
+  for (auto& d : directories_) d = '\\';
   const char letter = driveLetterOf(start);
   if (letter == 0) return;
   drive_ = letter - 'A' + 1;

@@ -129,7 +129,7 @@ std::string findExecutable(std::string_view program, std::string_view searchPath
   while (true) {
     const std::size_t colon = searchPath.find(':');
     std::string dir(searchPath.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir = '.';
     const std::string candidate = dir + "/" + std::string(program);
     if (usable(candidate)) return candidate;
     if (colon == std::string_view::npos) break;

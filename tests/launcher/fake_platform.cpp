@@ -38,14 +38,14 @@ FakePlatform::FakePlatform() {
 std::string FakePlatform::host(std::string_view dosPath) const {
   const char letter = static_cast<char>(std::toupper(dosPath[0]));
   const auto root = roots.find(letter);
-  std::string out = root != roots.end() ? root->second : "/" + std::string(1, letter);
+  std::string out = root != roots.end() ? root->second : std::string{'/', letter};
   std::string_view rest = dosPath.substr(2);
   std::size_t i = 0;
   while (i < rest.size()) {
     while (i < rest.size() && rest[i] == '\\') ++i;
     std::size_t end = rest.find('\\', i);
     if (end == std::string_view::npos) end = rest.size();
-    if (end > i) out += "/" + Upper(rest.substr(i, end - i));
+    if (end > i) out += '/' + Upper(rest.substr(i, end - i));
     i = end;
   }
   return out;
@@ -55,7 +55,7 @@ void FakePlatform::mapDrive(char letter) {
   drives.insert(letter);
   Node root;
   root.type = EntryType::kDirectory;
-  nodes["/" + std::string(1, letter)] = root;
+  nodes[std::string{'/', letter}] = root;
 }
 
 void FakePlatform::makeParents(const std::string& path) {
@@ -138,7 +138,7 @@ std::optional<std::string> FakePlatform::follow(const std::string& path) {
     while (i <= rest.size()) {
       std::size_t end = rest.find('/', i);
       if (end == std::string::npos) end = rest.size();
-      done += "/" + rest.substr(i, end - i);
+      done += '/' + rest.substr(i, end - i);
       Node* n = find(done);
       if (!n) return std::nullopt;
       if (n->type == EntryType::kSymlink) {

@@ -182,7 +182,7 @@ std::string findLoop(const Layers& layers) {
 }
 
 std::string describe(const Violation& v) {
-  return v.file + (v.line > 0 ? ":" + std::to_string(v.line) : "") + ": " + v.message;
+  return v.file + (v.line > 0 ? ':' + std::to_string(v.line) : "") + ": " + v.message;
 }
 
 std::vector<Violation> checkTree(const fs::path& root, const Layers& layers) {

@@ -33,7 +33,7 @@ namespace {
 // screen would only flash by. It waits for a key, as the installer's other text-screen
 // messages do.
 void reportMissingEmulator() {
-  std::string text = "\n" + pc::dos::executeProblem() + ".\n";
+  std::string text = '\n' + pc::dos::executeProblem() + ".\n";
   text += "Press a key to go back to the installer.\n";
   pc::backend().consoleWrite(text);
   pc::backend().consoleReadKey();

@@ -158,7 +158,7 @@ TEST_F(FreeSpaceTest, PlainFilesAreRoundedToTheDestinationsClusters) {
   // freeKB / 2 files of one byte each count a whole cluster (2 KB) less a byte apiece.
   std::string list;
   for (uint32_t i = 0; i < freeKB / 2; ++i) {
-    WriteFile(cd() / "ONES" / ("F" + std::to_string(i) + ".DAT"), "1");
+    WriteFile(cd() / "ONES" / ('F' + std::to_string(i) + ".DAT"), "1");
   }
   WriteLines(cd() / "FULL.LST", "ONES\\*.DAT\n");
   EXPECT_EQ(CheckFreeSpace("installtype", "installpath"), 1);

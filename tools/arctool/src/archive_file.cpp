@@ -20,7 +20,7 @@ std::string directoryOf(const OpenArchive& a, const archive::ArchiveEntry& e) {
   if (e.directoryIndex < a.dir.directories.size()) {
     return std::string(a.dir.directories[e.directoryIndex].view());
   }
-  return "#" + std::to_string(e.directoryIndex);
+  return '#' + std::to_string(e.directoryIndex);
 }
 
 }  // namespace arctool

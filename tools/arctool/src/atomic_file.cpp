@@ -18,7 +18,7 @@ AtomicFile::~AtomicFile() {
 bool AtomicFile::open(std::string& error) {
   fs::path dir = destination_.parent_path();
   if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + destination_.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (dir / ('.' + destination_.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error = destination_.string() + ": cannot create a temporary file: " + systemError();

@@ -78,7 +78,7 @@ int build(const tools::Args& args) {
       }
       if (!list.empty()) list += ", ";
       list += std::to_string(report.missingCodes[i]);
-      if (j > i) list += "-" + std::to_string(report.missingCodes[j]);
+      if (j > i) list += '-' + std::to_string(report.missingCodes[j]);
       i = j;
     }
     std::fprintf(stderr, "fonttool: note: %s has no glyph for codes %s; they get %s\n", in.c_str(),

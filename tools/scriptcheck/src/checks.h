@@ -52,7 +52,7 @@ inline bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 inline std::string q(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  return '"' + std::string(s) + '"';
 }
 
 inline std::string firstWord(std::string_view s) {

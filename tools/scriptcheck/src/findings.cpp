@@ -54,7 +54,7 @@ int Findings::warningCount() const {
 
 std::string formatFinding(const Finding& finding) {
   std::string text = finding.file;
-  if (finding.line > 0) text += ":" + std::to_string(finding.line);
+  if (finding.line > 0) text += ':' + std::to_string(finding.line);
   text += finding.severity == Severity::kError ? ": error: " : ": warning: ";
   return text + finding.message;
 }

@@ -215,7 +215,7 @@ base::Expected<InputScript> parseInputScript(std::string_view text, const std::s
         continue;
       }
       if (key->shifted) {
-        return fail("'" + std::string(words[1]) + "' needs Shift: use press, or hold LShift");
+        return fail('\'' + std::string(words[1]) + "' needs Shift: use press, or hold LShift");
       }
       step.kind = InputStep::Kind::kKeys;
       step.bytes = command == "down" ? makeBytes(*key) : breakBytes(*key);

@@ -28,7 +28,8 @@ std::string describe(const std::vector<const InputStep*>& steps) {
         char hex[4];
         for (std::size_t i = 0; i < s->bytes.size(); ++i) {
           std::snprintf(hex, sizeof hex, "%02x", s->bytes[i]);
-          out += (i ? "," : "") + std::string(hex);
+          if (i) out += ',';
+          out += hex;
         }
         break;
       }
