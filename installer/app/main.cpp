@@ -33,7 +33,8 @@ constexpr int kExitUsage = 2;
 
 void printHostHelp() {
   std::printf(
-      "tarnix-install " TARNIX_VERSION " - the Tarnix CD installer\n\n"
+      "tarnix-install " TARNIX_VERSION
+      " - the Tarnix CD installer\n\n"
       "  Usage: tarnix-install [--cd DIR] [/u]   install the game from the CD\n"
       "         tarnix-install /?                the installer's own usage text\n"
       "         tarnix-install FILE.LST          print the size of a file list\n\n"

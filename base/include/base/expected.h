@@ -16,8 +16,8 @@ struct Error {
 template <class T>
 class Expected {
  public:
-  Expected(T value) : v_(std::move(value)) {}       // NOLINT
-  Expected(Error error) : v_(std::move(error)) {}   // NOLINT
+  Expected(T value) : v_(std::move(value)) {}      // NOLINT
+  Expected(Error error) : v_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -35,6 +35,8 @@ class Expected {
 // For operations that return nothing but may fail.
 struct Ok {};
 using Status = Expected<Ok>;
-inline Status okStatus() { return Ok{}; }
+inline Status okStatus() {
+  return Ok{};
+}
 
 }  // namespace base

@@ -134,7 +134,9 @@ inline constexpr PlainFile kPlainFiles[] = {
 // The size of the installer's copy blocks and of an archive member's chunks.
 inline constexpr std::size_t kBlockBytes = 262144;
 
-inline std::string Bytes(std::size_t size, uint32_t seed) { return e2e::gameBytes(size, seed); }
+inline std::string Bytes(std::size_t size, uint32_t seed) {
+  return e2e::gameBytes(size, seed);
+}
 
 // Runs a tool of the build (args[0]) and gives its exit code, -1 when it did not start or did
 // not end by itself. What the tool prints goes on to the test's own output, for its log.

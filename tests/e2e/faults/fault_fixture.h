@@ -177,7 +177,9 @@ inline fs::file_time_type CdTime() {
 }
 inline const fs::file_time_type kCdTime = CdTime();
 
-inline std::string Bytes(std::size_t size, uint32_t seed) { return e2e::gameBytes(size, seed); }
+inline std::string Bytes(std::size_t size, uint32_t seed) {
+  return e2e::gameBytes(size, seed);
+}
 
 struct ToolRun {
   int exitCode = -1;

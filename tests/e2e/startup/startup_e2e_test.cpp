@@ -54,8 +54,8 @@ TEST(StartupE2e, MissingScriptStopsWith255) {
 TEST(StartupE2e, TitleScreenAndFirstMenuFrameMatchTheirGoldens) {
   e2e::FixtureMachine m;
   m.useSampleCd();
-  const auto r = m.run({}, std::string("wait 100\nsnap title\nwait 300\nsnap menu\n") +
-                               kLeaveByEmergencyKey);
+  const auto r =
+      m.run({}, std::string("wait 100\nsnap title\nwait 300\nsnap menu\n") + kLeaveByEmergencyKey);
   EXPECT_EQ(r.exitCode, 0) << r.console << r.errors;
   EXPECT_EQ(e2e::compareWithGolden(m.captures() / "title.png", "startup_title"), "");
   EXPECT_EQ(e2e::compareWithGolden(m.captures() / "menu.png", "startup_menu"), "");
@@ -67,9 +67,9 @@ TEST(StartupE2e, EnterHeldSkipsTheTitleWaitButNotItsFades) {
   // Enter goes down once the keyboard handler is in place (after the first fade). Without the
   // wait the menu is faded in about 140 frames earlier than otherwise: at frame 182 it is
   // already on the screen, while the title would still be waiting.
-  const auto r = m.run(
-      {}, std::string("wait 22\ndown Enter\nwait 60\nup Enter\nwait 100\nsnap early\n") +
-              kLeaveByEmergencyKey);
+  const auto r =
+      m.run({}, std::string("wait 22\ndown Enter\nwait 60\nup Enter\nwait 100\nsnap early\n") +
+                    kLeaveByEmergencyKey);
   EXPECT_EQ(r.exitCode, 0) << r.console << r.errors;
   EXPECT_EQ(e2e::compareWithGolden(m.captures() / "early.png", "startup_menu"), "");
 }
@@ -112,7 +112,8 @@ std::string ScriptWithoutQuitDialog() {
   if (dialog != std::string::npos) plain.replace(dialog, 13, "#dialog unused\n");
   const auto menu = plain.find("#menu main");
   EXPECT_NE(menu, std::string::npos);
-  if (menu != std::string::npos) plain.insert(menu, "#menu main\nQuit^:QUIT\nBack^:RETURN\n#endmenu\n");
+  if (menu != std::string::npos)
+    plain.insert(menu, "#menu main\nQuit^:QUIT\nBack^:RETURN\n#endmenu\n");
   return plain;
 }
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "archive/member_table.h"
 #include "archive/io.h"
+#include "archive/member_table.h"
 
 namespace arctool {
 
