@@ -150,10 +150,19 @@ TEST(CheckScript, LooksUpMenusTopicsAndDialogsAsTheInstallerDoes) {
         "makes: it changes nothing"}},
       {"texts name variables in braces",
        {{"Type - {type}", "Type - {kind}"}},
-       {"s.txt:76: warning: there is no variable \"kind\": the text shows \"{kind}\" as written"}},
+       {"s.txt:76: warning: there is no variable \"kind\": the installer drops the \"{\" and "
+        "shows \"kind}\""}},
       {"a brace that is not closed",
        {{"Type - {type}", "Type - {type"}},
-       {"s.txt:76: warning: \"{\" without \"}\": the text shows it as written"}},
+       {"s.txt:76: warning: \"{\" without \"}\": the installer drops the \"{\" and shows "
+        "\"type\" after it"}},
+      {"every brace after an unclosed one is dropped as well",
+       {{"Type - {type}", "Type - {ty{pe"}},
+       {"s.txt:76: warning: \"{\" without \"}\": the installer drops the \"{\" and shows "
+        "\"type\" after it"}},
+      {"the last brace before a closing one starts the reference",
+       {{"Type - {type}", "Type - {x{type}"}},
+       {}},
   });
 }
 
@@ -386,6 +395,34 @@ TEST(CheckScript, FilesOnTheCd) {
        [](const fs::path& cd) { fs::remove(cd / "DATA" / "TARNIX.ARC"); },
        {"{cd}/INSTALL/FULL.LST:2: error: the data archive \"DATA\\TARNIX.ARC\" is not on the CD: "
         "the installer stops with \"DOS: File not found\""}},
+      {"archive lines whose member pattern selects no member",
+       {},
+       [](const fs::path& cd) {
+         writeText(cd / "INSTALL" / "SMALL.LST",
+                   "#DATA\\TARNIX.ARC *.DOC\r\n"
+                   "#DATA\\TARNIX.ARC MAPS\\LEVEL2.MAP\r\n"
+                   "#DATA\\TARNIX.ARC LEVELS\\*.*\r\n");
+       },
+       {"{cd}/INSTALL/SMALL.LST:1: warning: no member of directory \".\" of the data archive "
+        "\"DATA\\TARNIX.ARC\" matches \"*.DOC\": the line installs nothing",
+        "{cd}/INSTALL/SMALL.LST:2: warning: no member of directory \"MAPS\" of the data archive "
+        "\"DATA\\TARNIX.ARC\" matches \"LEVEL2.MAP\": the line installs nothing",
+        "{cd}/INSTALL/SMALL.LST:3: warning: the data archive \"DATA\\TARNIX.ARC\" has no "
+        "directory \"LEVELS\": the line installs nothing"}},
+      {"archive lines that select members as the installer matches them",
+       {},
+       [](const fs::path& cd) {
+         writeText(cd / "INSTALL" / "SMALL.LST",
+                   "#DATA\\TARNIX.ARC intro.t\r\n"
+                   "#DATA\\TARNIX.ARC   maps\\L*.M\r\n"
+                   "#DATA\\TARNIX.ARC INTRO\r\n");
+       },
+       {}},
+      {"a file in place of a data archive",
+       {},
+       [](const fs::path& cd) { writeText(cd / "DATA" / "TARNIX.ARC", "not an archive\r\n"); },
+       {"{cd}/INSTALL/FULL.LST:2: error: the data archive cannot be read (DATA\\TARNIX.ARC: the "
+        "entry table is not a whole number of 25-byte entries): the installer stops there"}},
       {"plain lines that match no file",
        {},
        [](const fs::path& cd) { fs::remove(cd / "GAME" / "SETUP.EXE"); },

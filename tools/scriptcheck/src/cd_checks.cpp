@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/io.h"
+#include "archive/member_table.h"
 #include "checks.h"
 #include "scriptcheck/script_text.h"
 
@@ -26,6 +28,45 @@ bool needFile(CheckContext& ctx, int row, const std::string& dosPath, const std:
   if (found.where == CdFiles::Where::kFound && !found.directory) return true;
   ctx.error(row, before + q(dosPath) + after);
   return false;
+}
+
+// Whether the member pattern of an archive line selects anything: the installer counts and
+// expands what it selects and says nothing when that is no member at all.
+void checkArchiveSelection(CheckContext& ctx, const std::string& listPath, int number,
+                           const std::string& archivePath, const std::string& hostPath,
+                           const std::string& memberPattern) {
+  const auto bytes = ctx.cd->read(hostPath);
+  if (!bytes) {
+    ctx.findings.error(hostPath, 0, "cannot be read");
+    return;
+  }
+  archive::MemoryInput input(*bytes);
+  const auto directory = archive::readArchiveDirectory(input, archivePath);
+  if (!directory) {
+    // The installer reads the same tables with the same checks and stops on a fault.
+    ctx.findings.error(listPath, number,
+                       "the data archive cannot be read (" + directory.error().message +
+                           "): the installer stops there");
+    return;
+  }
+  const archive::MemberPattern pattern = archive::splitMemberPattern(memberPattern);
+  const int index = archive::findDirectory(directory->directories, pattern.directory.view());
+  if (index < 0) {
+    ctx.findings.warning(listPath, number,
+                         "the data archive " + q(archivePath) + " has no directory " +
+                             q(pattern.directory.view()) + ": the line installs nothing");
+    return;
+  }
+  for (const archive::ArchiveEntry& e : directory->entries) {
+    if (e.directoryIndex == static_cast<uint32_t>(index) &&
+        archive::matchMemberName(pattern.name.view(), e.name.view())) {
+      return;
+    }
+  }
+  ctx.findings.warning(listPath, number,
+                       "no member of directory " + q(pattern.directory.view()) +
+                           " of the data archive " + q(archivePath) + " matches " +
+                           q(pattern.name.view()) + ": the line installs nothing");
 }
 
 void checkViewerFile(CheckContext& ctx, const std::string& hostPath) {
@@ -105,6 +146,12 @@ void checkFileList(CheckContext& ctx, const std::string& hostPath) {
             hostPath, number,
             "the data archive " + q(archive) +
                 " is not on the CD: the installer stops with \"DOS: File not found\"");
+      } else if (found.where == CdFiles::Where::kFound) {
+        // The member pattern follows the blanks after the archive's name.
+        const std::size_t rest = text.find_first_not_of(' ', 1 + archive.size());
+        const std::string pattern =
+            rest == std::string::npos ? std::string() : firstWord(text.substr(rest));
+        checkArchiveSelection(ctx, hostPath, number, archive, found.hostPath, pattern);
       }
       continue;
     }

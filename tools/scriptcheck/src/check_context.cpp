@@ -45,17 +45,26 @@ const InstallType* CheckContext::findType(std::string_view name) const {
 }
 
 void CheckContext::checkReferencesInText(int r, std::string_view text) {
+  // The installer drops a "{" that starts no known variable and goes on with the character after
+  // it, so the rest stands as written, "}" included.
   for (std::size_t open = text.find('{'); open != std::string_view::npos;
        open = text.find('{', open + 1)) {
     const std::size_t close = text.find('}', open + 1);
     if (close == std::string_view::npos) {
-      warning(r, "\"{\" without \"}\": the text shows it as written");
+      std::string rest;
+      for (char c : text.substr(open + 1)) {
+        if (c != '{') rest.push_back(c);
+      }
+      warning(r, "\"{\" without \"}\": the installer drops the \"{\" and shows " + q(rest) +
+                     " after it");
       return;
     }
     const std::string_view name = text.substr(open + 1, close - open - 1);
+    // With another "{" before the "}", that one starts the reference; the loop comes to it.
+    if (name.find('{') != std::string_view::npos) continue;
     if (findVariable(name) == nullptr) {
-      warning(r, "there is no variable " + q(name) + ": the text shows " +
-                     q(text.substr(open, close - open + 1)) + " as written");
+      warning(r, "there is no variable " + q(name) + ": the installer drops the \"{\" and shows " +
+                     q(text.substr(open + 1, close - open)));
     }
   }
 }
