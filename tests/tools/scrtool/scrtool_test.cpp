@@ -230,6 +230,49 @@ TEST_F(ScrtoolTest, FailuresNameTheProblemAndWriteNothing) {
   }
 }
 
+TEST_F(ScrtoolTest, LineFeedsWithoutCarriageReturnAreNamedOrConverted) {
+  const std::string lf = "#set a=1\nmidx     = 160\r\n\n";
+  const std::string crlf = "#set a=1\r\nmidx     = 160\r\n\r\n";
+  spill(file("lf.txt"), lf);
+  spill(file("crlf.txt"), crlf);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string scrambledText;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"LF alone is scrambled as it is, with a warning",
+       {"scramble", "lf.txt", "out.scr"},
+       lf,
+       "scrtool: warning: lf.txt: 2 lines end in LF alone: install ends a line only at CR LF "
+       "and reads them as one long line (--crlf converts them)\n"},
+      {"--crlf converts them and says so",
+       {"scramble", "--crlf", "lf.txt", "out.scr"},
+       crlf,
+       "scrtool: lf.txt: 2 lines ended in LF alone; scrambled with CR LF\n"},
+      {"CR LF needs no word", {"scramble", "crlf.txt", "out.scr"}, crlf, ""},
+      {"nor with --crlf", {"scramble", "--crlf", "crlf.txt", "out.scr"}, crlf, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(slurp(file("out.scr")), scrambledWith(c.scrambledText, "KORVADENT"));
+  }
+  const Result piped = run({"scramble", "-", "-"}, file("lf.txt"));
+  EXPECT_NE(piped.err.find("warning: standard input: 2 lines end in LF alone"), std::string::npos)
+      << piped.err;
+  const Result back = run({"unscramble", "lf.txt", "back.txt"});
+  EXPECT_EQ(back.err, "") << "unscrambling gives plain text, whose line ends are free";
+  const Result help = run({"--help"});
+  EXPECT_NE(help.out.find("--crlf"), std::string::npos);
+  EXPECT_NE(help.out.find("LF alone"), std::string::npos);
+  EXPECT_EQ(run({"unscramble", "--crlf", "lf.txt", "back.txt"}).exitCode, 2)
+      << "--crlf belongs to scramble";
+}
+
 TEST_F(ScrtoolTest, TheKeyPhraseIsNeverEchoed) {
   spill(file("plain.txt"), kScript);
   const Result r = run({"--key", "Secret Phrase", "scramble", "plain.txt", "out.scr"});

@@ -47,4 +47,22 @@ base::Status transform(std::vector<uint8_t>& bytes, Direction direction,
   return base::okStatus();
 }
 
+std::size_t countBareLineFeeds(const std::vector<uint8_t>& bytes) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++n;
+  }
+  return n;
+}
+
+std::vector<uint8_t> withCrLf(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size() + countBareLineFeeds(bytes));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(bytes[i]);
+  }
+  return out;
+}
+
 }  // namespace scrtool
