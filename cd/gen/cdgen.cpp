@@ -1,11 +1,7 @@
-// cdgen: makes the sample CD's files that are neither art nor text. Each verb writes its
-// outputs whole or not at all:
-//   cdgen pif OUT --program PATH --directory PATH --icon PATH   a ready-made PIF
-//   cdgen demo NAME OUT.avi [--preview OUT.png]                 a demo video (brindl, tarnix, qorn)
-//   cdgen data DIR                                              DATA\'s plain files
-//   cdgen tree DIR                                              the data archive's tree
+// cdgen: makes the CD's files that are neither art nor text: the ready-made PIFs that a
+// publisher's CD needs as well, and the sample CD's videos and game data. Each verb writes its
+// outputs whole or not at all.
 
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -13,7 +9,6 @@
 #include "demos.h"
 #include "game_data.h"
 #include "pif_file.h"
-#include "tarnix_version.h"
 #include "tools/cli.h"
 #include "tools/file_io.h"
 #include "tools/png_io.h"
@@ -23,17 +18,23 @@ namespace {
 constexpr const char* kTool = "cdgen";
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
+constexpr char kUsage[] =
     "Usage: cdgen VERB ARGUMENTS\n"
-    "Makes the sample CD's PIFs, demo videos and game data.\n"
+    "\n"
+    "Makes the CD's ready-made PIFs, and the sample CD's demo videos and game data:\n"
     "  cdgen pif OUT --program PATH --directory PATH --icon PATH\n"
-    "      a 967-byte Windows 95 PIF that starts PATH (DOS paths)\n"
+    "      a 967-byte Windows 95 PIF that starts the program PATH in the directory PATH with\n"
+    "      the icon PATH (DOS paths, such as D:\\INSTALL.EXE, D:\\ and D:\\TARNIX.ICO)\n"
     "  cdgen demo NAME OUT.avi [--preview OUT.png]\n"
     "      the demo video NAME (brindl, tarnix or qorn), uncompressed 8-bit AVI;\n"
     "      --preview also writes its frames side by side as a PNG for review\n"
-    "  cdgen data DIR      the plain data files (SOUNDS.DAT, MUSIC.DAT, SCORES.DAT) into DIR\n"
-    "  cdgen tree DIR      the files of the data archive (TILES.GFX, MAPS\\LEVEL*.MAP) into DIR\n"
-    "  --help, --version";
+    "  cdgen data DIR\n"
+    "      the plain data files (SOUNDS.DAT, MUSIC.DAT, SCORES.DAT) into DIR\n"
+    "  cdgen tree DIR\n"
+    "      the files of the data archive (TILES.GFX, MAPS\\LEVEL*.MAP) into DIR\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
 
 constexpr uint8_t kNothing = 0;
 
@@ -81,56 +82,56 @@ tools::PngImage contactSheet(const cdgen::Video& v) {
   return png;
 }
 
+int pif(const tools::Args& args) {
+  const auto& pos = args.positional;
+  if (pos.size() != 1 || !args.has("program") || !args.has("directory") || !args.has("icon")) {
+    return tools::usageError(kTool, "pif needs OUT, --program, --directory and --icon");
+  }
+  auto made = cdgen::makePif({args.value("program"), args.value("directory"), args.value("icon")});
+  if (!made) return tools::report(kTool, pos[0] + ": " + made.error().message, tools::kExitFailed);
+  auto saved = tools::writeFileAtomic(pos[0], *made);
+  if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
+  return tools::kExitOk;
+}
+
+int demo(const tools::Args& args) {
+  const auto& pos = args.positional;
+  if (pos.size() != 2) return tools::usageError(kTool, "demo needs NAME and OUT");
+  auto video = cdgen::makeDemo(pos[0]);
+  if (!video) {
+    return tools::usageError(kTool, "no demo is called \"" + pos[0] + "\" (brindl, tarnix, qorn)");
+  }
+  auto avi = cdgen::encodeAvi(*video);
+  if (!avi) return tools::report(kTool, pos[1] + ": " + avi.error().message, tools::kExitFailed);
+  auto saved = tools::writeFileAtomic(pos[1], *avi);
+  if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
+  if (args.has("preview")) {
+    auto shown = tools::writePng(args.value("preview"), contactSheet(*video));
+    if (!shown) return tools::report(kTool, shown.error().message, tools::kExitFailed);
+  }
+  return tools::kExitOk;
+}
+
+int data(const tools::Args& args) {
+  if (args.positional.size() != 1) return tools::usageError(kTool, "data needs DIR");
+  return writeAll(args.positional[0], cdgen::plainDataFiles());
+}
+
+int tree(const tools::Args& args) {
+  if (args.positional.size() != 1) return tools::usageError(kTool, "tree needs DIR");
+  return writeAll(args.positional[0], cdgen::archiveTreeFiles());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto args = tools::parseArgs(argc, argv, 1, {"program", "directory", "icon", "preview"},
-                               {"help", "version"});
-  if (!args) return tools::report(kTool, args.error().message, tools::kExitUsage);
-  if (args->has("help")) {
-    std::puts(kUsage);
-    return tools::kExitOk;
-  }
-  if (args->has("version")) {
-    std::printf("cdgen %s\n", TARNIX_VERSION);
-    return tools::kExitOk;
-  }
-  const auto& pos = args->positional;
-  if (pos.empty()) return tools::report(kTool, "needs a verb (see --help)", tools::kExitUsage);
-  const std::string& verb = pos[0];
-
-  if (verb == "pif") {
-    if (pos.size() != 2 || !args->has("program") || !args->has("directory") || !args->has("icon")) {
-      return tools::report(kTool, "pif needs OUT, --program, --directory and --icon",
-                           tools::kExitUsage);
-    }
-    auto pif =
-        cdgen::makePif({args->value("program"), args->value("directory"), args->value("icon")});
-    if (!pif) return tools::report(kTool, pos[1] + ": " + pif.error().message, tools::kExitFailed);
-    auto saved = tools::writeFileAtomic(pos[1], *pif);
-    if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
-    return tools::kExitOk;
-  }
-  if (verb == "demo") {
-    if (pos.size() != 3) return tools::report(kTool, "demo needs NAME and OUT", tools::kExitUsage);
-    auto video = cdgen::makeDemo(pos[1]);
-    if (!video) {
-      return tools::report(kTool, "no demo is called \"" + pos[1] + "\" (brindl, tarnix, qorn)",
-                           tools::kExitUsage);
-    }
-    auto avi = cdgen::encodeAvi(*video);
-    if (!avi) return tools::report(kTool, pos[2] + ": " + avi.error().message, tools::kExitFailed);
-    auto saved = tools::writeFileAtomic(pos[2], *avi);
-    if (!saved) return tools::report(kTool, saved.error().message, tools::kExitFailed);
-    if (args->has("preview")) {
-      auto shown = tools::writePng(args->value("preview"), contactSheet(*video));
-      if (!shown) return tools::report(kTool, shown.error().message, tools::kExitFailed);
-    }
-    return tools::kExitOk;
-  }
-  if (verb == "data" || verb == "tree") {
-    if (pos.size() != 2) return tools::report(kTool, verb + " needs DIR", tools::kExitUsage);
-    return writeAll(pos[1], verb == "data" ? cdgen::plainDataFiles() : cdgen::archiveTreeFiles());
-  }
-  return tools::report(kTool, "unknown verb \"" + verb + "\" (see --help)", tools::kExitUsage);
+  static const tools::Tool kCommandLine{kTool,
+                                        kUsage,
+                                        {},
+                                        {},
+                                        {{"pif", pif, {"program", "directory", "icon"}},
+                                         {"demo", demo, {"preview"}},
+                                         {"data", data},
+                                         {"tree", tree}}};
+  return tools::runTool(argc, argv, kCommandLine);
 }

@@ -2,7 +2,7 @@
 # of the Debian package. LAUNCHER is yes when the build has Quellan.
 app_id=org.tarnix.Quellan
 icon_sizes=(16 22 24 32 48 64 128 256)
-programs=(tarnix-install arctool fonttool imgtool paltool scriptcheck scrtool)
+programs=(tarnix-install arctool cdgen fonttool imgtool paltool scriptcheck scrtool)
 [[ $LAUNCHER == yes ]] && programs+=(Quellan)
 
 expected_files() {

@@ -18,9 +18,10 @@ struct ToolUnderTest {
 };
 
 const ToolUnderTest kTools[] = {
-    {"arctool", ARCTOOL_PATH, true},          {"fonttool", FONTTOOL_PATH, true},
-    {"imgtool", IMGTOOL_PATH, true},          {"paltool", PALTOOL_PATH, true},
-    {"scriptcheck", SCRIPTCHECK_PATH, false}, {"scrtool", SCRTOOL_PATH, true},
+    {"arctool", ARCTOOL_PATH, true},   {"cdgen", CDGEN_PATH, true},
+    {"fonttool", FONTTOOL_PATH, true}, {"imgtool", IMGTOOL_PATH, true},
+    {"paltool", PALTOOL_PATH, true},   {"scriptcheck", SCRIPTCHECK_PATH, false},
+    {"scrtool", SCRTOOL_PATH, true},
 };
 
 TEST(ToolUsageStyle, EveryToolAnswersTheSameWay) {
@@ -79,6 +80,12 @@ TEST(ToolUsageStyle, AMissingArgumentNamesWhatTheVerbNeeds) {
       {IMGTOOL_PATH, {"info"}, "imgtool: info needs IN.img (see --help)\n"},
       {PALTOOL_PATH, {"show"}, "paltool: show needs IN (see --help)\n"},
       {SCRTOOL_PATH, {"scramble", "in"}, "scrtool: scramble needs IN and OUT (see --help)\n"},
+      {CDGEN_PATH,
+       {"pif", "OUT.PIF", "--program", "D:\\INSTALL.EXE"},
+       "cdgen: pif needs OUT, --program, --directory and --icon (see --help)\n"},
+      {CDGEN_PATH,
+       {"pif", "--preview", "x.png", "OUT.PIF"},
+       "cdgen: pif takes no option --preview (see --help)\n"},
       {SCRIPTCHECK_PATH, {"--lf"}, "scriptcheck: no SCRIPT given (see --help)\n"},
       // An option of one verb is refused on another, not silently ignored.
       {ARCTOOL_PATH,
