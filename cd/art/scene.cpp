@@ -468,7 +468,12 @@ void drawLogo(const Scene& s, Canvas& c) {
 }  // namespace
 
 SceneLayout backgroundLayout() {
-  return SceneLayout{};
+  SceneLayout l;
+  // The lighthouse stands at the left edge, clear of every text the installer centres on the
+  // screen: the widest of them, its own "Preparing the installation - please wait", and the
+  // progress bars reach to column 59.
+  l.towerX = 20;
+  return l;
 }
 
 SceneLayout pictureLayout() {
@@ -482,7 +487,7 @@ SceneLayout pictureLayout() {
   l.planetX = 88;
   l.planetY = 64;
   l.planetR = 17;
-  l.towerX = 24;
+  l.towerX = 20;
   l.towerTop = 96;
   l.logoY = 10;
   l.logoScale = 0.5;

@@ -577,6 +577,14 @@ TEST(CdImage, TextsKeepClearOfTheTitleThePlanetAndTheTower) {
   const int path_x = numeric(lines, "PathX    ="), path_y = numeric(lines, "PathY    =");
   texts.push_back({"the edited path",
                    Box{path_x, path_y, path_x + numeric(lines, "maxpixels=") + 8, path_y + fh}});
+  // What the installer draws by itself: the line of the space check, the two progress bars
+  // and what stands under them.
+  centred("the space check", 100, "Preparing the installation - please wait");
+  const int bar_x = numeric(lines, "StartX   ="), bar_y = numeric(lines, "StartY   =");
+  texts.push_back({"the progress bars", Box{bar_x, bar_y, bar_x + numeric(lines, "Length   ="),
+                                            bar_y + 9 + numeric(lines, "Hight    =")}});
+  centred("the update scan", numeric(lines, "NamePos  ="), "SCANNING FOR UPDATED FILES");
+  centred("the percentage", numeric(lines, "NamePos  =") + 9, "100% COMPLETE");
   // The viewer's box and its buttons.
   const int box_top = numeric(lines, "BoxYStart=") + 13;
   const int rows = (numeric(lines, "BoxYEnd  =") - numeric(lines, "BoxYStart=")) / fh;
