@@ -16,9 +16,10 @@ namespace {
 struct MouseState {
   int32_t divisor = 1;
   // The position in motion units (position x divisor): the remainder of a division carries
-  // over to the next poll, so slow motion is not lost.
-  int32_t accX = 0;
-  int32_t accY = 0;
+  // over to the next poll, so slow motion is not lost. Wide enough for any position that
+  // mouseSetPos is given, which applies no limits, times the largest divisor.
+  int64_t accX = 0;
+  int64_t accY = 0;
   int32_t prevX = 0;
   int32_t prevY = 0;
   int32_t maxX = pc::kScreenWidth;
@@ -30,16 +31,17 @@ MouseState m;
 
 // Truncates toward zero, then holds the position inside 0..limit with the accumulator put on
 // the limit, so that motion past an edge is not stored up.
-int32_t axis(int32_t& acc, int32_t limit) {
-  int32_t pos = acc / m.divisor;
+int32_t axis(int64_t& acc, int32_t limit) {
+  const int64_t pos = acc / m.divisor;
   if (pos < 0) {
-    pos = 0;
     acc = 0;
-  } else if (pos > limit) {
-    pos = limit;
-    acc = limit * m.divisor;
+    return 0;
   }
-  return pos;
+  if (pos > limit) {
+    acc = int64_t{limit} * m.divisor;
+    return limit;
+  }
+  return static_cast<int32_t>(pos);
 }
 
 }  // namespace
@@ -82,8 +84,8 @@ void mousePoll() {
 void mouseSetPos(int32_t x, int32_t y) {
   mouseX = m.prevX = x;
   mouseY = m.prevY = y;
-  m.accX = x * m.divisor;
-  m.accY = y * m.divisor;
+  m.accX = int64_t{x} * m.divisor;
+  m.accY = int64_t{y} * m.divisor;
   pc::backend().mouseSetPosition(x, y);
 }
 

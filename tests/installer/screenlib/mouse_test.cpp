@@ -110,6 +110,39 @@ TEST_F(MouseTest, SetPosAppliesNoLimitsAndTellsTheDriver) {
   EXPECT_EQ(mouseY, 0);
 }
 
+TEST_F(MouseTest, FarPositionsComeBackToTheNearerEdge) {
+  struct Case {
+    int x;
+    int y;
+    int divisor;
+    int polledX;
+    int polledY;
+  };
+  // Far enough that the position times the divisor leaves 32 bits.
+  const Case cases[] = {
+      {1 << 29, 1 << 29, 4, 320, 200},
+      {600000000, -600000000, 4, 320, 0},
+      {-(1 << 30), 1 << 30, 16, 0, 200},
+      {2147483647, -2147483647 - 1, 16, 320, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    ASSERT_EQ(mouseInit(c.divisor), 0);
+    mouseSetPos(c.x, c.y);
+    EXPECT_EQ(mouseX, c.x);
+    EXPECT_EQ(mouseY, c.y);
+    fake->motions.push_back({0, 0});
+    mousePoll();
+    EXPECT_EQ(mouseX, c.polledX);
+    EXPECT_EQ(mouseY, c.polledY);
+    // Motion from the edge goes on from there.
+    fake->motions.push_back({-c.divisor, -c.divisor});
+    mousePoll();
+    EXPECT_EQ(mouseX, c.polledX == 0 ? 0 : c.polledX - 1);
+    EXPECT_EQ(mouseY, c.polledY == 0 ? 0 : c.polledY - 1);
+  }
+}
+
 TEST_F(MouseTest, DrawNeedsShowAndAPointer) {
   ASSERT_EQ(mouseInit(4), 0);
   const auto pointer = makeImage(3, 3, [](int x, int y) { return uint8_t(x == y ? 6 : 0); });
