@@ -144,7 +144,7 @@ void LookUpSetting(const char* key) {
   if (n != textLength(text) - std::strlen(key) || std::memcmp(value, text + std::strlen(key), n)) {
     __builtin_trap();
   }
-  (void)getNumberFromScript(key);
+  (void)getNumberFromScript(key, kScreenX);
 }
 
 void LookUpMenu(std::string_view name) {

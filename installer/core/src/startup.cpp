@@ -111,8 +111,8 @@ void InitInstaller() {
 
   dataDirectory.assign(GetNameFromScript("datafiles="));
   dosSetLoadDirectory(dataDirectory.c_str());
-  midx = getNumberFromScript("midx     =");
-  midy = getNumberFromScript("midy     =");
+  midx = getNumberFromScript("midx     =", kScreenX);
+  midy = getNumberFromScript("midy     =", kScreenY);
   loadedPalette = palLoad(GetNameFromScript("palette  ="), nullptr);
   pointerImage = LoadImageFile("pointer.img", nullptr);
   mousePointer = pointerImage;
@@ -121,12 +121,12 @@ void InitInstaller() {
     base::FixedText<159> background(GetNameFromScript("bitmap   ="));
     backgroundImage = LoadImageFile(background.c_str(), nullptr);
   }
-  activeColour = getNumberFromScript("Active   =");
-  install1Colour = getNumberFromScript("Install1 =");
-  install2Colour = getNumberFromScript("Install2 =");
-  passiveColour = getNumberFromScript("Passive  =");
-  warningColour = getNumberFromScript("Warning  =");
-  textColour = getNumberFromScript("Text     =");
+  activeColour = getNumberFromScript("Active   =", kPaletteIndex);
+  install1Colour = getNumberFromScript("Install1 =", kPaletteIndex);
+  install2Colour = getNumberFromScript("Install2 =", kPaletteIndex);
+  passiveColour = getNumberFromScript("Passive  =", kPaletteIndex);
+  warningColour = getNumberFromScript("Warning  =", kPaletteIndex);
+  textColour = getNumberFromScript("Text     =", kPaletteIndex);
 
   palGet(textPalette);
   palSet(textPalette);
@@ -136,9 +136,9 @@ void InitInstaller() {
 
   palFade(blackPalette, kMenuFadeSteps);
   gfxSetMode(kGfxMode13h, 1);
-  fontLoad(static_cast<int16_t>(getNumberFromScript("Font     =")), 1);
+  fontLoad(static_cast<int16_t>(getNumberFromScript("Font     =", kFontNumber)), 1);
   fontSet(1);
-  lineStep = getNumberFromScript("SpacingY =") + fontHeight - 1;
+  lineStep = getNumberFromScript("SpacingY =", kScreenYEdge) + fontHeight - 1;
   ShowTitleScreen(loadedPalette);
 }
 

@@ -27,7 +27,7 @@ const char* settingsFileNameFromScript() {
 }
 
 char settingsSeparator() {
-  return static_cast<char>(getNumberFromScript("Seperator="));
+  return static_cast<char>(getNumberFromScript("Seperator=", kCharacterCode));
 }
 
 void cutEnd(Variable& v, std::size_t count) {

@@ -206,9 +206,9 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
       drawColour = static_cast<uint8_t>(textColour);
       DrawCentredLine(kTop + 6 * fh + 12, screenLineFromScript("Line5=", {}).c_str());
       drawColour = static_cast<uint8_t>(activeColour);
-      const int32_t pathX = getNumberFromScript("PathX    =");
-      const int32_t pathY = getNumberFromScript("PathY    =");
-      const int32_t maxPixels = getNumberFromScript("maxpixels=");
+      const int32_t pathX = getNumberFromScript("PathX    =", kScreenX);
+      const int32_t pathY = getNumberFromScript("PathY    =", kScreenY);
+      const int32_t maxPixels = getNumberFromScript("maxpixels=", kScreenXEdge);
       if (EditText(pathX, pathY, pathX + maxPixels, working.data(),
                    static_cast<int>(base::FixedText<kFieldChars>::kCapacity + 1),
                    EditMode::kPath) == 1) {
@@ -219,8 +219,8 @@ void ChooseInstallPath(const char* typeVariable, const char* pathVariable) {
       WaitForRelease();
     }
 
-    const int32_t exitX = getNumberFromScript("ExitX    =");
-    const int32_t exitY = getNumberFromScript("ExitY    =");
+    const int32_t exitX = getNumberFromScript("ExitX    =", kScreenX);
+    const int32_t exitY = getNumberFromScript("ExitY    =", kScreenY);
     anchors[driveCount] = {exitX + fontTextWidth("EXIT") / 2, exitY + fh / 2};
     drawColour = static_cast<uint8_t>(passiveColour);
     if (LabelUnderPointer(exitX, exitY, "EXIT")) {

@@ -11,11 +11,11 @@ ProgressGeometry progressGeometry;
 InstallTextPages installTextPages;
 
 void readProgressGeometry() {
-  progressGeometry.namePos = getNumberFromScript("NamePos  =");
-  progressGeometry.startX = getNumberFromScript("StartX   =");
-  progressGeometry.startY = getNumberFromScript("StartY   =");
-  progressGeometry.length = getNumberFromScript("Length   =");
-  progressGeometry.hight = getNumberFromScript("Hight    =");
+  progressGeometry.namePos = getNumberFromScript("NamePos  =", kScreenY);
+  progressGeometry.startX = getNumberFromScript("StartX   =", kScreenX);
+  progressGeometry.startY = getNumberFromScript("StartY   =", kScreenY);
+  progressGeometry.length = getNumberFromScript("Length   =", kScreenXEdge);
+  progressGeometry.hight = getNumberFromScript("Hight    =", kScreenYEdge);
 }
 
 uint32_t fileFill(uint32_t fileBytes, uint32_t fileSize) {

@@ -36,9 +36,12 @@ struct ViewerLabel {
 // The button keys are read on every frame, so the labels' places follow the script.
 std::array<ViewerLabel, 3> readViewerLabels() {
   return {{
-      {"LineDown", getNumberFromScript("DownXPos ="), getNumberFromScript("DownYPos =")},
-      {"LineUp", getNumberFromScript("UpXPos   ="), getNumberFromScript("UpYPos   =")},
-      {"EXIT", getNumberFromScript("ExitX    ="), getNumberFromScript("ExitY    =")},
+      {"LineDown", getNumberFromScript("DownXPos =", kScreenX),
+       getNumberFromScript("DownYPos =", kScreenY)},
+      {"LineUp", getNumberFromScript("UpXPos   =", kScreenX),
+       getNumberFromScript("UpYPos   =", kScreenY)},
+      {"EXIT", getNumberFromScript("ExitX    =", kScreenX),
+       getNumberFromScript("ExitY    =", kScreenY)},
   }};
 }
 
@@ -93,9 +96,10 @@ void ViewTextFile(const char* fileName) {
   ViewerSelection selection;
   WaitForRelease();
 
-  const int32_t boxWidth = getNumberFromScript("BoxXEnd  =") - getNumberFromScript("BoxXStart=");
-  const int32_t boxTop = getNumberFromScript("BoxYStart=");
-  const int32_t boxHeight = getNumberFromScript("BoxYEnd  =") - boxTop;
+  const int32_t boxWidth = getNumberFromScript("BoxXEnd  =", kScreenXEdge) -
+                           getNumberFromScript("BoxXStart=", kScreenXEdge);
+  const int32_t boxTop = getNumberFromScript("BoxYStart=", kScreenYEdge);
+  const int32_t boxHeight = getNumberFromScript("BoxYEnd  =", kScreenYEdge) - boxTop;
   int visible = fontHeight > 0 && boxHeight > 0 ? boxHeight / fontHeight : 0;
 
   // Beyond the table's rows only the first ones are shown.
@@ -109,8 +113,8 @@ void ViewTextFile(const char* fileName) {
       base::FixedText<kLineBytes> shown(
           std::string_view(line, static_cast<std::size_t>(viewerLineCharacters(line, boxWidth))));
       drawColour = static_cast<uint8_t>(textColour);
-      fontDrawText(getNumberFromScript("BoxXStart="), boxTop + kFirstRowOffset + i * fontHeight,
-                   shown.c_str());
+      fontDrawText(getNumberFromScript("BoxXStart=", kScreenXEdge),
+                   boxTop + kFirstRowOffset + i * fontHeight, shown.c_str());
     }
 
     result = viewerButtons(selection);

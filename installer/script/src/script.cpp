@@ -211,24 +211,42 @@ void CountPageBreaks() {
   }
 }
 
-const char* GetNameFromScript(const char* key) {
+namespace {
+
+// The row of the first line that begins with `key`, or -1.
+int settingRow(const char* key) {
   const std::size_t keyLength = std::strlen(key);
   for (int i = 0; i < scriptLines.count; ++i) {
     const char* row = scriptRow(i);
     // Most rows differ in their first character; their length is only needed for the one found.
     if (!startsWithIgnoreCase(row, key)) continue;
-    const std::size_t length = textLength(row);
-    if (length < keyLength) continue;
-    const std::size_t n = length - keyLength;
-    std::memcpy(nameFromScriptResult, row + keyLength, n);
-    nameFromScriptResult[n] = '\0';
-    return nameFromScriptResult;
+    if (textLength(row) < keyLength) continue;
+    return i;
   }
-  stopInstaller(255, "GetNameFromScript,ERROR: %s could not be found.\n", key);
+  return -1;
 }
 
-int getNumberFromScript(const char* key) {
-  return parseDecimal(GetNameFromScript(key));
+}  // namespace
+
+const char* GetNameFromScript(const char* key) {
+  const int i = settingRow(key);
+  if (i < 0) stopInstaller(255, "GetNameFromScript,ERROR: %s could not be found.\n", key);
+  const char* row = scriptRow(i);
+  const std::size_t keyLength = std::strlen(key);
+  const std::size_t n = textLength(row) - keyLength;
+  std::memcpy(nameFromScriptResult, row + keyLength, n);
+  nameFromScriptResult[n] = '\0';
+  return nameFromScriptResult;
+}
+
+int getNumberFromScript(const char* key, NumberRange range) {
+  const int value = parseDecimal(GetNameFromScript(key));
+  if (value >= range.lowest && value <= range.highest) return value;
+  if (range.outside == OutOfRange::kStop) {
+    stopInstaller(255, "%s: line %d: %s%d is outside %d to %d\n", scriptFileName.c_str(),
+                  settingRow(key) + 1, key, value, range.lowest, range.highest);
+  }
+  return value < range.lowest ? range.lowest : range.highest;
 }
 
 int GetMenuInfo(const char* menuName, int* firstItem, char* topic) {

@@ -96,7 +96,7 @@ TEST_F(ScriptTest, SettingsAreFoundByTheirExactKeyIgnoringCase) {
       "Active   =11\n"
       "midy=100\n");
   EXPECT_STREQ(GetNameFromScript("midx     ="), " 160");
-  EXPECT_EQ(getNumberFromScript("midx     ="), 160);
+  EXPECT_EQ(getNumberFromScript("midx     =", kScreenX), 160);
   EXPECT_STREQ(GetNameFromScript("Active   ="), "in a dialog body, but first");
   EXPECT_EXIT(
       {
@@ -104,6 +104,92 @@ TEST_F(ScriptTest, SettingsAreFoundByTheirExactKeyIgnoringCase) {
         GetNameFromScript("midy     =");
       },
       ::testing::ExitedWithCode(255), "GetNameFromScript,ERROR: midy     = could not be found.\n");
+}
+
+// Every numeric setting with the range its reader holds it to.
+struct NumericSetting {
+  const char* key;
+  NumberRange range;
+};
+const NumericSetting kNumericSettings[] = {
+    {"midx     =", kScreenX},      {"midy     =", kScreenY},       {"Active   =", kPaletteIndex},
+    {"Install1 =", kPaletteIndex}, {"Install2 =", kPaletteIndex},  {"Passive  =", kPaletteIndex},
+    {"Warning  =", kPaletteIndex}, {"Text     =", kPaletteIndex},  {"Font     =", kFontNumber},
+    {"SpacingY =", kScreenYEdge},  {"NamePos  =", kScreenY},       {"StartX   =", kScreenX},
+    {"StartY   =", kScreenY},      {"Length   =", kScreenXEdge},   {"Hight    =", kScreenYEdge},
+    {"DownXPos =", kScreenX},      {"DownYPos =", kScreenY},       {"UpXPos   =", kScreenX},
+    {"UpYPos   =", kScreenY},      {"ExitX    =", kScreenX},       {"ExitY    =", kScreenY},
+    {"BoxXStart=", kScreenXEdge},  {"BoxXEnd  =", kScreenXEdge},   {"BoxYStart=", kScreenYEdge},
+    {"BoxYEnd  =", kScreenYEdge},  {"PathX    =", kScreenX},       {"PathY    =", kScreenY},
+    {"maxpixels=", kScreenXEdge},  {"Seperator=", kCharacterCode},
+};
+
+TEST_F(ScriptTest, NumericSettingsInsideTheirRangeAreReadAsTheyStand) {
+  for (const NumericSetting& setting : kNumericSettings) {
+    SCOPED_TRACE(setting.key);
+    const int lowest = setting.range.lowest;
+    const int highest = setting.range.highest;
+    const std::string values[] = {std::to_string(lowest), std::to_string(highest),
+                                  " " + std::to_string((lowest + highest) / 2) + " and more"};
+    const int expected[] = {lowest, highest, (lowest + highest) / 2};
+    for (int i = 0; i < 3; ++i) {
+      fx.loadScript(std::string(setting.key) + values[i] + "\n");
+      EXPECT_EQ(getNumberFromScript(setting.key, setting.range), expected[i]) << values[i];
+    }
+  }
+}
+
+TEST_F(ScriptTest, PlacesAndSizesBeyondTheScreenAreHeldAtItsEdge) {
+  struct Case {
+    const char* key;
+    NumberRange range;
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"midx     =", kScreenX, "600000000", 319}, {"midx     =", kScreenX, "320", 319},
+      {"midx     =", kScreenX, "-1", 0},          {"midy     =", kScreenY, "99999999999999", 199},
+      {"midy     =", kScreenY, "-600000000", 0},  {"SpacingY =", kScreenYEdge, "201", 200},
+      {"SpacingY =", kScreenYEdge, "-3", 0},      {"Length   =", kScreenXEdge, "100000", 320},
+      {"Hight    =", kScreenYEdge, "-6", 0},      {"BoxXEnd  =", kScreenXEdge, "321", 320},
+      {"BoxYEnd  =", kScreenYEdge, "2000", 200},  {"ExitY    =", kScreenY, "200", 199},
+      {"maxpixels=", kScreenXEdge, "-120", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + c.text);
+    fx.loadScript(std::string(c.key) + c.text + "\n");
+    EXPECT_EQ(getNumberFromScript(c.key, c.range), c.expected);
+  }
+}
+
+TEST_F(ScriptTest, ColoursFontsAndCharactersOutsideTheirRangeStopNamingTheLine) {
+  struct Case {
+    const char* key;
+    NumberRange range;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Active   =", kPaletteIndex, "256",
+       "script.txt: line 2: Active   =256 is outside 0 to 255\n"},
+      {"Passive  =", kPaletteIndex, "-1", "script.txt: line 2: Passive  =-1 is outside 0 to 255\n"},
+      {"Text     =", kPaletteIndex, "600000000",
+       "script.txt: line 2: Text     =600000000 is outside 0 to 255\n"},
+      {"Font     =", kFontNumber, "10000",
+       "script.txt: line 2: Font     =10000 is outside 0 to 9999\n"},
+      {"Seperator=", kCharacterCode, "317",
+       "script.txt: line 2: Seperator=317 is outside 0 to 255\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fx.loadScript(std::string("#set x=1\n") + c.key + c.text + "\n");
+    EXPECT_EXIT(
+        {
+          ConsoleToStderr();
+          getNumberFromScript(c.key, c.range);
+        },
+        ::testing::ExitedWithCode(255), c.message);
+  }
 }
 
 TEST_F(ScriptTest, ParseDecimalReadsLikeTheRunTimeLibrary) {

@@ -65,8 +65,31 @@ void CountPageBreaks();
 
 // The value of an installer setting: the rest of the first line that begins with `key`.
 const char* GetNameFromScript(const char* key);
-// Numeric settings, converted as decimal integers.
-int getNumberFromScript(const char* key);
+// What a numeric setting may hold, and what becomes of a value outside it.
+enum class OutOfRange {
+  // Held at the nearer end: a place or a size that only misses the screen.
+  kClamp,
+  // The installer stops with a message: a colour, font or character that is no other one.
+  kStop,
+};
+struct NumberRange {
+  int lowest;
+  int highest;
+  OutOfRange outside;
+};
+// A point, or the top-left corner of a label, on the 320 x 200 screen.
+inline constexpr NumberRange kScreenX{0, 319, OutOfRange::kClamp};
+inline constexpr NumberRange kScreenY{0, 199, OutOfRange::kClamp};
+// An edge of a box, or a width or height, which may reach the screen's far side.
+inline constexpr NumberRange kScreenXEdge{0, 320, OutOfRange::kClamp};
+inline constexpr NumberRange kScreenYEdge{0, 200, OutOfRange::kClamp};
+inline constexpr NumberRange kPaletteIndex{0, 255, OutOfRange::kStop};
+// The four digits of a font file's name, font????.fnt.
+inline constexpr NumberRange kFontNumber{0, 9999, OutOfRange::kStop};
+inline constexpr NumberRange kCharacterCode{0, 255, OutOfRange::kStop};
+
+// A numeric setting, converted as a decimal integer and held to `range`.
+int getNumberFromScript(const char* key, NumberRange range);
 
 // The item count of a menu; `firstItem` receives the row of its first item and `topic`
 // (kTopicChars + 1 bytes, cleared by the caller) the name of the topic drawn with it.
