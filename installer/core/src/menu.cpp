@@ -1,5 +1,6 @@
 #include "core/menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -200,6 +201,50 @@ Command runCommand(const ItemCommand& c) {
   return Command::kOther;
 }
 
+// Whether an item takes the player out of its menu.
+bool leavesMenu(int row) {
+  const ItemCommand c = parseCommand(scriptLines.rows[row].data());
+  return equalsIgnoreCase(c.word.c_str(), "RETURN") ||
+         equalsIgnoreCase(c.word.c_str(), "SET_RETURN");
+}
+
+// The items a menu shows, in order, and the distance of their rows.
+struct ShownItems {
+  int count = 0;
+  int step = 0;
+  std::array<int, kMenuSlots> rows{};
+};
+
+// Only the first 20 items fit the tables, and all of them have to stand on the screen: rows
+// that would not fit at the script's spacing come closer, down to the font's height, and after
+// that the last ones are left out. Whatever is left out, a way back stays: when none of the
+// shown items leaves the menu, the first later one that does takes the last place.
+ShownItems chooseShownItems(int firstItem, int itemCount) {
+  ShownItems shown;
+  shown.step = lineStep;
+  int count = std::min(itemCount, kMenuSlots);
+  if (count > 1 && (count - 1) * lineStep + fontHeight > pc::kScreenHeight) {
+    shown.step =
+        std::max((pc::kScreenHeight - fontHeight) / (count - 1), std::min(lineStep, fontHeight));
+    if (shown.step > 0 && (count - 1) * shown.step + fontHeight > pc::kScreenHeight) {
+      count = std::max(1, (pc::kScreenHeight - fontHeight) / shown.step + 1);
+    }
+  }
+  shown.count = count;
+  bool wayBack = false;
+  for (int i = 0; i < count; ++i) {
+    shown.rows[i] = firstItem + i;
+    wayBack = wayBack || leavesMenu(shown.rows[i]);
+  }
+  for (int row = firstItem + count; !wayBack && count > 0 && row < firstItem + itemCount; ++row) {
+    if (leavesMenu(row)) {
+      shown.rows[count - 1] = row;
+      wayBack = true;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 void RunMenu(const char* menuName) {
@@ -207,8 +252,8 @@ void RunMenu(const char* menuName) {
   char topic[kTopicChars + 1] = {};
   int firstItem = 0;
   const int itemCount = GetMenuInfo(menuName, &firstItem, topic);
-  // The colour and row tables hold 20 items; further items of a longer menu are not shown.
-  const int n = std::min(itemCount, kMenuSlots);
+  const ShownItems shown = chooseShownItems(firstItem, itemCount);
+  const int n = shown.count;
 
   Command lastCommand = Command::kNone;
   bool keyboardSelection = false;
@@ -233,11 +278,13 @@ void RunMenu(const char* menuName) {
       return;
     }
     int widest = 0;
-    for (int i = 0; i < n; ++i) widest = std::max(widest, fontTextWidth(GetName(firstItem + i, 1)));
+    for (int i = 0; i < n; ++i) widest = std::max(widest, fontTextWidth(GetName(shown.rows[i], 1)));
     const int bandWidth = kHitCell * (widest / kHitCell + 2);
     const int left = midx - bandWidth / 2;
     const int right = left + bandWidth;
-    const int y0 = midy - ((n - 1) * lineStep + fontHeight) / 2;
+    const int span = (n - 1) * shown.step + fontHeight;
+    // Held on the screen, for a centre too near an edge for the menu's height.
+    const int y0 = std::max(0, std::min(midy - span / 2, pc::kScreenHeight - span));
 
     itemColours.fill(passiveColour);
     if (!keyboardSelection) {
@@ -247,7 +294,7 @@ void RunMenu(const char* menuName) {
         selected = hovered;
       }
     }
-    for (int i = 0; i < n; ++i) itemRows[i] = y0 + i * lineStep;
+    for (int i = 0; i < n; ++i) itemRows[i] = y0 + i * shown.step;
     if (firstFrame) {
       MovePointerTo(midx, itemRows[0] + fontHeight / 2);
       firstFrame = false;
@@ -272,12 +319,12 @@ void RunMenu(const char* menuName) {
 
     for (int i = 0; i < n; ++i) {
       drawColour = static_cast<uint8_t>(itemColours[i]);
-      const char* text = GetName(firstItem + i, 1);
+      const char* text = GetName(shown.rows[i], 1);
       fontDrawText(midx - fontTextWidth(text) / 2, itemRows[i], text);
     }
 
     if (IsClicked() != 0 && hovered >= 0) {
-      lastCommand = runCommand(parseCommand(scriptLines.rows[firstItem + hovered].data()));
+      lastCommand = runCommand(parseCommand(scriptLines.rows[shown.rows[hovered]].data()));
     }
 
     PollInput();
