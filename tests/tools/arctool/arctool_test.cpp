@@ -241,6 +241,35 @@ TEST_F(ArctoolTest, ExtractRefusesNamesThatLeaveTheTarget) {
   EXPECT_FALSE(fs::exists(dir_ / "out"));
 }
 
+// A link planted in the target where a member's directory goes would carry the members out.
+TEST_F(ArctoolTest, ExtractCreatesAndEntersNoDirectoryThroughALink) {
+  ASSERT_EQ(arctool("create tree data.arc").exitCode, 0);
+  fs::create_directories(dir_ / "elsewhere");
+  struct Case {
+    const char* what;
+    fs::path linkTarget;
+  } const cases[] = {
+      {"a directory outside the target", dir_ / "elsewhere"},
+      {"a directory that is not there", dir_ / "elsewhere" / "new"},
+      {"a directory inside the target", dir_ / "out" / "SOUNDS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out" / "SOUNDS");
+    fs::create_directory_symlink(c.linkTarget, dir_ / "out" / "MAPS");
+    const ToolRun run = arctool("extract data.arc out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find((fs::path("out") / "MAPS").string() +
+                           ": a symbolic link; no directory is created or entered through one"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(filesBelow(dir_ / "elsewhere").empty());
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "new"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "SOUNDS" / "LEVEL1.MAP"));
+  }
+}
+
 TEST_F(ArctoolTest, CreateRefusesWhatTheArchiveCannotHold) {
   struct Case {
     const char* what;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,32 @@ std::vector<std::size_t> selectMembers(const OpenArchive& a,
   return selected;
 }
 
+// Makes or enters the member's directory below the target one name at a time. A link there
+// could have been planted to carry the members out of the target, so no directory is created
+// or entered through one. The target itself is the user's to choose, link or not.
+std::optional<std::string> enterBelow(const fs::path& target, const std::string& dirName,
+                                      fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return target.string() + ": " + ec.message();
+  dir = target;
+  for (const fs::path& part : fs::path(dirName)) {
+    if (part.empty() || part == ".") continue;
+    dir /= part;
+    const fs::file_status status = fs::symlink_status(dir, ec);
+    if (status.type() == fs::file_type::symlink) {
+      return dir.string() + ": a symbolic link; no directory is created or entered through one";
+    }
+    if (status.type() == fs::file_type::not_found) {
+      if (!fs::create_directory(dir, ec) && ec) return dir.string() + ": " + ec.message();
+      continue;
+    }
+    if (ec) return dir.string() + ": " + ec.message();
+    if (status.type() != fs::file_type::directory) return dir.string() + ": not a directory";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int extract(const tools::Args& args) {
@@ -72,9 +99,12 @@ int extract(const tools::Args& args) {
                      " would leave the target directory");
     }
     fs::path dir = target;
-    if (dirName != ".") dir /= dirName;
-    fs::create_directories(dir, ec);
-    if (ec) return failure(dir.string() + ": " + ec.message());
+    if (dirName != ".") {
+      if (auto e = enterBelow(target, dirName, dir)) return failure(*e);
+    } else {
+      fs::create_directories(dir, ec);
+      if (ec) return failure(dir.string() + ": " + ec.message());
+    }
     AtomicFile out(dir / name);
     std::string error;
     if (!out.open(error)) return failure(error);
