@@ -1,9 +1,9 @@
-#include <dirent.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 
 #include "dos_state.h"
+#include "machine/drive_space.h"
 
 namespace pc::dos {
 
@@ -11,38 +11,13 @@ using namespace detail;
 
 namespace {
 
-uint64_t clusterBytesFor(uint64_t capacityBytes) {
-  constexpr uint64_t kMB = 1024 * 1024;
-  if (capacityBytes <= 128 * kMB) return 2048;
-  if (capacityBytes <= 256 * kMB) return 4096;
-  if (capacityBytes <= 512 * kMB) return 8192;
-  if (capacityBytes <= 1024 * kMB) return 16384;
-  return 32768;
-}
-
-uint64_t usedBytesBelow(const std::string& dir, uint64_t cluster, int depth) {
-  if (depth > 64) return 0;
-  uint64_t used = 0;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return 0;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + std::string(name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) used += roundUp(static_cast<uint64_t>(st.st_size), cluster);
-    if (S_ISDIR(st.st_mode)) used += usedBytesBelow(path, cluster, depth + 1);
-  }
-  ::closedir(d);
-  return used;
-}
+using machine::clusterBytesFor;
 
 uint64_t& usedBytes(int drive) {
   const machine::Drive* d = driveOf(drive);
   DriveUsage& usage = dosState.usage[drive - 1];
   if (!usage.known) {
-    usage.usedBytes = usedBytesBelow(d->hostRoot, clusterBytesFor(*d->sizeLimitBytes), 0);
+    usage.usedBytes = machine::usedBytesBelow(d->hostRoot, clusterBytesFor(*d->sizeLimitBytes));
     usage.known = true;
   }
   return usage.usedBytes;
