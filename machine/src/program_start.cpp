@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,15 @@
 
 #include "machine/config.h"
 #include "machine/dos_path.h"
+#include "machine/drive_space.h"
 
 extern char** environ;
 
 namespace machine {
 
 namespace {
+
+constexpr int kMaxEmulatorCdroms = 5;
 
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -71,6 +75,27 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (std::string& t : texts) out.push_back(t.data());
   out.push_back(nullptr);
   return out;
+}
+
+// DOSBox's `-size` option: bytes a sector, sectors a cluster, total and free clusters. It only
+// reports the room, as a DOS of the time would; its writes do not stop at the limit.
+std::string sizeOption(uint64_t limitBytes, const std::string& hostRoot) {
+  const uint64_t cluster = clusterBytesFor(limitBytes);
+  const uint64_t used = usedBytesBelow(hostRoot, cluster);
+  const uint64_t free = used >= limitBytes ? 0 : limitBytes - used;
+  const uint64_t total = std::min(limitBytes / cluster, kMaxClusters);
+  return " -size " + std::to_string(kSectorBytes) + "," + std::to_string(cluster / kSectorBytes) +
+         "," + std::to_string(total) + "," + std::to_string(std::min(free / cluster, total));
+}
+
+// How the user gets an emulator: the sentence goes on after the reason.
+std::string emulatorAdvice(const MachineConfig& config) {
+  std::string file = config.loadedFrom;
+  if (file.empty()) file = configFilePath(hostContext());
+  if (file.empty()) file = "the machine configuration";
+  return ". Install DOSBox (the dosbox package), or name an emulator with \"emulator = COMMAND\" "
+         "under [dos] in " +
+         file;
 }
 
 }  // namespace
@@ -205,6 +230,11 @@ base::Expected<std::vector<std::string>> dosEmulatorCommand(const MachineConfig&
     argv.push_back(std::move(line));
   };
   argv.emplace_back("-noautoexec");
+  // DOSBox mounts a directory read-only only as a CD-ROM drive, and MSCDEX takes CD-ROM drives
+  // only as one run of letters, at most five.
+  int firstCdrom = 0;
+  int lastCdrom = 0;
+  int cdromCount = 0;
   for (int number = 1; number <= 26; ++number) {
     const Drive* drive = drives.drive(number);
     if (drive == nullptr) continue;
@@ -218,7 +248,20 @@ base::Expected<std::vector<std::string>> dosEmulatorCommand(const MachineConfig&
     std::string line = "mount ";
     line += letter;
     line += " \"" + drive->hostRoot + "\"";
-    if (drive->cd) line += " -t cdrom";
+    if (drive->cd || drive->readOnly) {
+      if ((cdromCount > 0 && number != lastCdrom + 1) || cdromCount == kMaxEmulatorCdroms) {
+        return base::Error{"drives " + std::string(1, static_cast<char>('A' + firstCdrom - 1)) +
+                           ": and " + std::string(1, letter) +
+                           ": are read-only, and the DOS emulator mounts read-only drives only "
+                           "as CD-ROM drives, whose letters must follow one another (five at "
+                           "most)"};
+      }
+      if (cdromCount++ == 0) firstCdrom = number;
+      lastCdrom = number;
+      line += " -t cdrom";
+    } else if (drive->sizeLimitBytes) {
+      line += sizeOption(*drive->sizeLimitBytes, drive->hostRoot);
+    }
     command(std::move(line));
   }
   for (const std::string& assignment : request.environment) {
@@ -349,12 +392,16 @@ int startProgram(const MachineConfig& config, const DriveTable& drives,
     }
     case ProgramKind::kDos: {
       auto argv = dosEmulatorCommand(config, drives, request);
-      if (!argv) return fail(request.program + " is a DOS program and " + argv.error().message);
+      if (!argv) {
+        std::string text = request.program + " is a DOS program and " + argv.error().message;
+        if (config.dosEmulator.empty()) text += emulatorAdvice(config);
+        return fail(std::move(text));
+      }
       const char* path = std::getenv("PATH");
       const std::string emulator = findExecutable((*argv)[0], path == nullptr ? "" : path);
       if (emulator.empty()) {
         return fail(request.program + " is a DOS program and the DOS emulator '" + (*argv)[0] +
-                    "' is not installed");
+                    "' is not installed" + emulatorAdvice(config));
       }
       (*argv)[0] = emulator;
       return runHostProcess(*argv, dir.hostPath, hostEnvironment(), request.idle, why);

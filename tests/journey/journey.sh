@@ -205,11 +205,11 @@ $expected"
   [[ $(grep -c '^message:' "$work/quellan.out") -eq 1 ]] || fail "other message boxes came up"
   [[ -e $work/installer-window ]] || fail "the installer's window was not there while it ran"
 else
-  grep -qx 'C:\\TARNIX\\SETUP.EXE is a DOS program and no DOS emulator is configured.' \
+  grep -q '^C:\\TARNIX\\SETUP.EXE is a DOS program and no DOS emulator is configured' \
     "$out/install/installer-no-emulator.txt" ||
     fail "the installer's text screen did not say that no DOS emulator is configured"
   for program in 'C:\\TARNIX\\tarnix.exe' 'C:\\TARNIX\\SETUP.EXE'; do
-    grep -qx "message: Tarnix Autorun | $program is a DOS program and no DOS emulator is configured -> ok" "$work/quellan.out" ||
+    grep -q "^message: Tarnix Autorun | $program is a DOS program and no DOS emulator is configured. Install DOSBox (the dosbox package), or name an emulator with \"emulator = COMMAND\" under \[dos\] in .* -> ok$" "$work/quellan.out" ||
       fail "Quellan did not say that no DOS emulator is configured for $program"
   done
   [[ $(grep -c '^message:' "$work/quellan.out") -eq 3 ]] || fail "other message boxes came up"

@@ -136,6 +136,70 @@ TEST_F(ProgramStartTest, EmulatorCommandMountsEveryDriveAndRunsInTheDirectory) {
   EXPECT_EQ(*argv, expected);
 }
 
+// The mount lines for drives C:, D: (the CD) and E:, F: as each case sets them up.
+TEST_F(ProgramStartTest, ReadOnlyDrivesAndSizeLimitsReachTheEmulatorsMounts) {
+  tree.file("c/TARNIX/GAME.DAT", std::string(3000, 'g'));  // two clusters of 2 KB
+  tree.dir("e");
+  tree.dir("f");
+  struct Case {
+    const char* what;
+    bool cReadOnly;
+    std::optional<uint64_t> cLimit;
+    bool eReadOnly;
+    bool fReadOnly;
+    std::string cMount;  // after "mount C \"dir\""
+    std::string eMount;
+    std::string fMount;
+  };
+  const Case cases[] = {
+      {"plain", false, std::nullopt, false, false, "", "", ""},
+      {"read-only C: beside the CD", true, std::nullopt, false, false, " -t cdrom", "", ""},
+      {"read-only E: and F: after the CD", false, std::nullopt, true, true, "", " -t cdrom",
+       " -t cdrom"},
+      {"1 MB limit", false, 1024 * 1024, false, false, " -size 512,4,512,510", "", ""},
+      {"limit already passed", false, 4096, false, false, " -size 512,4,2,0", "", ""},
+      {"300 MB limit", false, 300ull << 20, false, false, " -size 512,16,38400,38399", "", ""},
+      {"a read-only drive has no room", true, 1024 * 1024, false, false, " -t cdrom", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config.dosEmulator = "dosbox";
+    config.drive('C').readOnly = c.cReadOnly;
+    config.drive('C').sizeLimitBytes = c.cLimit;
+    config.drive('E').hostRoot = tree.path("e");
+    config.drive('E').readOnly = c.eReadOnly;
+    config.drive('F').hostRoot = tree.path("f");
+    config.drive('F').readOnly = c.fReadOnly;
+    ProgramRequest request;
+    request.program = "C:\\TARNIX\\GAME.EXE";
+    request.directory = "C:\\TARNIX";
+    auto argv = dosEmulatorCommand(config, drives(), request);
+    ASSERT_TRUE(argv) << argv.error().message;
+    ASSERT_GE(argv->size(), 9u);
+    EXPECT_EQ((*argv)[3], "mount C \"" + tree.path("c") + "\"" + c.cMount);
+    EXPECT_EQ((*argv)[5], "mount D \"" + tree.path("cd") + "\" -t cdrom");
+    EXPECT_EQ((*argv)[7], "mount E \"" + tree.path("e") + "\"" + c.eMount);
+    EXPECT_EQ((*argv)[9], "mount F \"" + tree.path("f") + "\"" + c.fMount);
+  }
+}
+
+// DOSBox's CD-ROM drives must follow one another; a read-only drive it could not mount so is
+// refused rather than mounted writable.
+TEST_F(ProgramStartTest, AReadOnlyDriveApartFromTheCdIsRefused) {
+  tree.dir("f");
+  config.dosEmulator = "dosbox";
+  config.drive('F').hostRoot = tree.path("f");
+  config.drive('F').readOnly = true;
+  ProgramRequest request;
+  request.program = "C:\\A.EXE";
+  request.directory = "C:\\";
+  auto argv = dosEmulatorCommand(config, drives(), request);
+  ASSERT_FALSE(argv);
+  EXPECT_EQ(argv.error().message,
+            "drives D: and F: are read-only, and the DOS emulator mounts read-only drives only as "
+            "CD-ROM drives, whose letters must follow one another (five at most)");
+}
+
 TEST_F(ProgramStartTest, BatchFilesAreCalledAndTheRootIsCurrent) {
   config.dosEmulator = "dosbox";
   ProgramRequest request;
@@ -243,13 +307,17 @@ TEST_F(ProgramStartTest, WhatCannotBeStarted) {
       {"C:\\TARNIX\\README.TXT", "C:\\TARNIX", "",
        "C:\\TARNIX\\README.TXT is neither a host program nor a DOS program"},
       {"C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", "",
-       "C:\\TARNIX\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+       "C:\\TARNIX\\SETUP.EXE is a DOS program and no DOS emulator is configured. Install DOSBox "
+       "(the dosbox package), or name an emulator with \"emulator = COMMAND\" under [dos] in "
+       "/etc/tarnix-test.conf"},
       {"C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", "no-such-emulator-here",
        "C:\\TARNIX\\SETUP.EXE is a DOS program and the DOS emulator 'no-such-emulator-here' is "
-       "not installed"},
+       "not installed. Install DOSBox (the dosbox package), or name an emulator with "
+       "\"emulator = COMMAND\" under [dos] in /etc/tarnix-test.conf"},
       {"C:\\TARNIX\\SETUP.EXE", "C:\\NOWHERE", "", "the directory C:\\NOWHERE does not exist"},
       {"F:\\X.EXE", "C:\\", "", "F:\\X.EXE does not exist"},
   };
+  config.loadedFrom = "/etc/tarnix-test.conf";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     config.dosEmulator = c.emulator;
@@ -389,6 +457,55 @@ TEST(DosboxTest, ABatchFileRunsInTheEmulator) {
   EXPECT_EQ(code, 0) << why;
   EXPECT_EQ(tree.read("c/GAME/OUT.TXT"), "QUIET\r\n");
   EXPECT_EQ(tree.read("c/GAME/CWD.TXT"), "C:\\GAME\r\n");
+}
+
+// A read-only C: stays unwritten in the real emulator, and a drive with a size limit reports
+// the room the limit leaves.
+TEST(DosboxTest, AReadOnlyDriveStaysUnwrittenAndALimitShowsItsRoom) {
+  const char* path = std::getenv("PATH");
+  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
+  testing_tree::TempTree tree;
+  tree.file("c/OLD.TXT", "old\r\n");
+  tree.dir("e");
+  tree.dir("home");
+  tree.file("cd/GO.BAT",
+            "echo new > C:\\NEW.TXT\r\necho new > C:\\OLD.TXT\r\nmd C:\\SUB\r\n"
+            "dir E:\\ > E:\\DIR.TXT\r\n");
+  MachineConfig config;
+  config.drive('C').hostRoot = tree.path("c");
+  config.drive('C').readOnly = true;
+  config.drive('D').hostRoot = tree.path("cd");
+  config.drive('D').readOnly = true;
+  config.drive('E').hostRoot = tree.path("e");
+  config.drive('E').sizeLimitBytes = 1024 * 1024;
+  config.cdDrive = 'D';
+  config.dosEmulator =
+      dosbox + " -conf " TARNIX_TEST_SOURCE_DIR "/tests/journey/fixtures/dosbox.conf";
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> savedHome =
+      home == nullptr ? std::nullopt : std::optional<std::string>(home);
+  ::setenv("HOME", tree.path("home").c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ProgramRequest request;
+  request.program = "D:\\GO.BAT";
+  request.directory = "D:\\";
+  std::string why;
+  const int code = startProgram(config, DriveTable(config), request, &why);
+  if (savedHome) {
+    ::setenv("HOME", savedHome->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(code, 0) << why;
+  EXPECT_FALSE(std::filesystem::exists(tree.path("c/NEW.TXT")));
+  EXPECT_FALSE(std::filesystem::exists(tree.path("c/SUB")));
+  EXPECT_EQ(tree.read("c/OLD.TXT"), "old\r\n");
+  EXPECT_NE(tree.read("e/DIR.TXT").find("1,048,576 Bytes free"), std::string::npos)
+      << tree.read("e/DIR.TXT");
 }
 
 }  // namespace

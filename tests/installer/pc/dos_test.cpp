@@ -550,6 +550,11 @@ TEST_F(DosTest, AHostProgramRunsInTheMappedDirectoryWithTheDosEnvironment) {
 
 // Of the programs that do not start, a DOS program that no emulator can run is told apart,
 // and each start forgets what the one before it was.
+// The way to an emulator, after the reason.
+#define kAdvice                                                                             \
+  ". Install DOSBox (the dosbox package), or name an emulator with \"emulator = COMMAND\" " \
+  "under [dos] in machine.conf"
+
 TEST_F(DosTest, ADosProgramThatNoEmulatorCanRunIsToldApartFromOtherFailedStarts) {
   tree.file("c/GAME/SETUP.EXE", "MZ and a DOS program");
   tree.file("c/GAME/BROKEN.EXE", "no program");
@@ -564,20 +569,21 @@ TEST_F(DosTest, ADosProgramThatNoEmulatorCanRunIsToldApartFromOtherFailedStarts)
   };
   const Case cases[] = {
       {"", "C:\\GAME\\SETUP.EXE", -1, true,
-       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured" kAdvice},
       {"", "C:\\GAME\\BROKEN.EXE", -1, false,
        "C:\\GAME\\BROKEN.EXE is neither a host program nor a DOS program"},
       {"", "C:\\GAME\\SETUP.EXE", -1, true,
-       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured" kAdvice},
       {"", "C:\\GAME\\NONE.EXE", -1, false, "C:\\GAME\\NONE.EXE does not exist"},
       {"", "C:\\GAME\\SETUP.EXE", -1, true,
-       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured"},
+       "C:\\GAME\\SETUP.EXE is a DOS program and no DOS emulator is configured" kAdvice},
       {"", "C:\\GAME\\HOST.SH", 0, false, ""},
       {"no-such-dos-emulator", "C:\\GAME\\SETUP.EXE", -1, true,
        "C:\\GAME\\SETUP.EXE is a DOS program and the DOS emulator 'no-such-dos-emulator' is not "
-       "installed"},
+       "installed" kAdvice},
   };
   config.dosEmulator.clear();
+  config.loadedFrom = "machine.conf";
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.emulator) + " " + c.program);
@@ -589,6 +595,59 @@ TEST_F(DosTest, ADosProgramThatNoEmulatorCanRunIsToldApartFromOtherFailedStarts)
     EXPECT_EQ(executeLackedEmulator(), c.lackedEmulator);
     EXPECT_EQ(executeProblem(), c.problem);
   }
+}
+
+// A create that fails says why; a link that leads out of the drive is named as the cause.
+TEST_F(DosTest, AFailedCreateSaysWhy) {
+  tree.dir("c/GAME");
+  tree.dir("outside");
+  tree.file("outside/KEPT.EXE", "kept");
+  fs::create_symlink(tree.path("outside/NEW.EXE"), tree.path("c/GAME/NEW.EXE"));
+  fs::create_symlink(tree.path("outside/KEPT.EXE"), tree.path("c/GAME/KEPT.EXE"));
+  start();
+  struct Case {
+    const char* path;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"C:\\GAME\\NEW.EXE",
+       "C:\\GAME\\NEW.EXE is a symbolic link that leads out of drive C:, and no file is created "
+       "through one"},
+      {"C:\\GAME\\KEPT.EXE",
+       "C:\\GAME\\KEPT.EXE is a symbolic link that leads out of drive C:, and no file is created "
+       "through one"},
+      {"C:\\NONE\\A.TXT", "C:\\NONE\\A.TXT cannot be created: its directory does not exist"},
+      {"D:\\A.TXT", "D:\\A.TXT cannot be created: the drive is write-protected"},
+      {"C:\\GAME",
+       "C:\\GAME cannot be created: access is denied (a directory or a read-only file "
+       "of that name)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_LT(create(c.path, 0), 0);
+    EXPECT_EQ(createProblem(), c.problem);
+  }
+  EXPECT_FALSE(fs::exists(tree.path("outside/NEW.EXE")));
+  EXPECT_EQ(tree.read("outside/KEPT.EXE"), "kept");
+  const int h = create("C:\\GAME\\OK.TXT", 0);
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(createProblem(), "");
+  close(h);
+}
+
+TEST(PrintableNameTest, BytesOutsidePrintableAsciiAreEscaped) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"C:\\TARNIX\\A.EXE", "C:\\TARNIX\\A.EXE"},
+      {"6\xef\xbf\xbdl5", "6\\xEF\\xBF\\xBDl5"},
+      {"\x1b[2J\r\n", "\\x1B[2J\\x0D\\x0A"},
+      {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printableName(c.name), c.shown);
 }
 
 TEST_F(DosTest, DiskWorkIsCounted) {
