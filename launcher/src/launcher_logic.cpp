@@ -54,6 +54,27 @@ std::string dosDirectoryOf(const std::string& path) {
   return directory;
 }
 
+// The PIF's program as it lies in `here` instead of where the PIF was made for: its path below
+// the PIF's start-up directory, else its file name, in `here`, which becomes the start-up
+// directory. The installer copies SETUP.PIF as the CD holds it, built for the directory the
+// CD's makers installed into, and another copy of the game may sit there.
+PifProgram movedTo(const PifProgram& pif, const DosCurrent& here) {
+  const std::string program = here.resolve(pif.program);
+  std::string below = program.substr(program.find_last_of('\\') + 1);
+  if (!pif.startupDirectory.empty()) {
+    std::string startup = here.resolve(pif.startupDirectory);
+    if (startup.back() != '\\') startup += '\\';
+    if (upperAscii(program).starts_with(upperAscii(startup)))
+      below = program.substr(startup.size());
+  }
+  std::string directory = here.current();
+  PifProgram moved = pif;
+  moved.startupDirectory = directory;
+  if (directory.back() != '\\') directory += '\\';
+  moved.program = directory + below;
+  return moved;
+}
+
 constexpr const char* kCdPrompt =
     "Where is the Tarnix CD? Choose its directory, the one that holds INSTALL.PIF.";
 
@@ -148,8 +169,13 @@ bool LauncherLogic::askForCd() {
 
 void LauncherLogic::RunFromGameDirectory(std::string_view name) {
   current_.changeDrive(platform_, gameDirectory_[0] - 64);
-  current_.changeDirectory(platform_, gameDirectory_);
-  startAndWait(name, name == kInstallPif);
+  const bool inGameDirectory = current_.changeDirectory(platform_, gameDirectory_);
+  if (name != kSetupPif) {
+    startAndWait(name, name == kInstallPif);
+  } else if (inGameDirectory) {
+    // Without the game directory the SETUP.PIF at hand would be another copy's.
+    startAndWait(name, false, true);
+  }
   current_.changeDrive(platform_, cdDirectory_[0] - 64);
   current_.changeDirectory(platform_, cdDirectory_);
 }
@@ -252,12 +278,12 @@ void LauncherLogic::OnUninstall() {
   installed_ = false;
 }
 
-void LauncherLogic::startAndWait(std::string_view name, bool installing) {
+void LauncherLogic::startAndWait(std::string_view name, bool installing, bool fromHere) {
   const std::string dos = current_.resolve(name);
   const auto host = platform_.hostPath(dos);
   if (!host || !platform_.isFile(*host)) return;
   if (hasPifExtension(dos)) {
-    startPif(dos, *host, installing);
+    startPif(dos, *host, installing, fromHere);
     return;
   }
   const auto result = platform_.startProgram({dos, current_.current(), {}});
@@ -265,17 +291,18 @@ void LauncherLogic::startAndWait(std::string_view name, bool installing) {
 }
 
 void LauncherLogic::startPif(const std::string& dosPath, const std::string& hostPath,
-                             bool installing) {
+                             bool installing, bool fromHere) {
   auto bytes = platform_.readFileStart(hostPath, machine::pif::kFileBytes);
   if (!bytes) {
     reportStartFailure(dosPath + " cannot be read: " + bytes.error().message);
     return;
   }
-  const auto pif = readPif(*bytes, dosPath);
+  auto pif = readPif(*bytes, dosPath);
   if (!pif) {
     reportStartFailure(pif.error().message);
     return;
   }
+  if (fromHere) *pif = movedTo(*pif, current_);
   DosCurrent at = current_;
   if (!pif->startupDirectory.empty() && !at.changeDirectory(platform_, pif->startupDirectory)) {
     reportStartFailure("The start-up directory " + pif->startupDirectory + " that " + dosPath +

@@ -261,6 +261,63 @@ TEST_F(LauncherLogicTest, StartingAPif) {
   }
 }
 
+// The CD's SETUP.PIF is made for C:\TARNIX and copied as it is into wherever the game went.
+TEST_F(LauncherLogicTest, SetupSoundStartsTheSetUpProgramOfTheGameDirectory) {
+  struct Case {
+    const char* what;
+    const char* pifProgram;
+    const char* pifDirectory;
+    bool olderCopy;        // C:\TARNIX holds another installation
+    const char* expected;  // null: nothing started
+  };
+  const Case cases[] = {
+      {"made for C:\\TARNIX", "C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", false,
+       "C:\\GAMES\\TARNIX\\SETUP.EXE"},
+      {"an older copy in C:\\TARNIX", "C:\\TARNIX\\SETUP.EXE", "C:\\TARNIX", true,
+       "C:\\GAMES\\TARNIX\\SETUP.EXE"},
+      {"a program below the start-up directory", "c:\\tarnix\\sound\\setup.exe", "C:\\TARNIX", true,
+       "C:\\GAMES\\TARNIX\\sound\\setup.exe"},
+      {"no start-up directory", "C:\\TARNIX\\SETUP.EXE", "", true, "C:\\GAMES\\TARNIX\\SETUP.EXE"},
+      {"made for the game directory", "C:\\GAMES\\TARNIX\\SETUP.EXE", "C:\\GAMES\\TARNIX", true,
+       "C:\\GAMES\\TARNIX\\SETUP.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p = FakePlatform();
+    InstallGame("C:\\GAMES\\TARNIX", "C:\\GAMES\\TARNIX\r\n");
+    p.addFileBytes("C:\\GAMES\\TARNIX\\SETUP.PIF", MakePif(c.pifProgram, c.pifDirectory));
+    p.addFile("C:\\GAMES\\TARNIX\\SETUP.EXE", "set-up");
+    if (c.olderCopy) {
+      InstallGame("C:\\TARNIX", "C:\\GAMES\\TARNIX\r\n");
+      p.addFile("C:\\TARNIX\\SETUP.EXE", "the older copy's set-up");
+    }
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    logic.RunFromGameDirectory(kSetupPif);
+    EXPECT_TRUE(p.messages.empty()) << p.messages[0].text;
+    ASSERT_EQ(p.started.size(), 1u);
+    EXPECT_EQ(p.started[0].program, c.expected);
+    EXPECT_EQ(p.started[0].workingDirectory, "C:\\GAMES\\TARNIX");
+  }
+}
+
+// With its directory gone, the game's SETUP.PIF is gone too; any other is another copy's.
+TEST_F(LauncherLogicTest, SetupSoundWithoutTheGameDirectoryStartsNothing) {
+  InstallGame("C:\\TARNIX", "C:\\TARNIX");
+  // What the game's drive and the CD hold at their roots belongs to other copies.
+  p.addFileBytes("C:\\SETUP.PIF", MakePif("C:\\SETUP.EXE", "C:\\"));
+  p.addFile("C:\\SETUP.EXE", "set-up");
+  p.addFileBytes("D:\\SETUP.PIF", MakePif("D:\\SETUP.EXE", "D:\\"));
+  p.addFile("D:\\SETUP.EXE", "set-up");
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  for (const std::string& gone : p.below("C:\\TARNIX")) p.nodes.erase(gone);
+  ASSERT_EQ(logic.cdDirectory().view(), "D:\\");
+  logic.RunFromGameDirectory(kSetupPif);
+  EXPECT_TRUE(p.started.empty());
+  EXPECT_EQ(logic.current().current(), "D:\\");
+}
+
 TEST_F(LauncherLogicTest, MissingPifStartsNothingAndSaysNothing) {
   InstallGame("C:\\TARNIX", "C:\\TARNIX");
   p.nodes.erase(p.host("C:\\TARNIX\\SETUP.PIF"));

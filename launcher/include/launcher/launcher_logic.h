@@ -26,6 +26,8 @@ class LauncherLogic {
   bool OnInitDialog();
 
   // Starts `name` in the game directory and waits, then goes back to the CD directory.
+  // SETUP.PIF starts the set-up program of this game directory, whatever directory the PIF
+  // names, and nothing when the game directory is gone.
   void RunFromGameDirectory(std::string_view name);
   // Installs through INSTALL.PIF (the game directory's once the game is there, else the CD's).
   // A PIF that names a DOS program, the installer of a CD pressed for DOS, is installed by our
@@ -55,8 +57,11 @@ class LauncherLogic {
   bool askForCd();
   // Starts a program or a PIF named relative to the current directory and waits; a name
   // that does not exist starts nothing and says nothing. `installing`: the PIF is Install's.
-  void startAndWait(std::string_view name, bool installing = false);
-  void startPif(const std::string& dosPath, const std::string& hostPath, bool installing);
+  // `fromHere`: the PIF's program is the one in the current directory, wherever the PIF
+  // places it.
+  void startAndWait(std::string_view name, bool installing = false, bool fromHere = false);
+  void startPif(const std::string& dosPath, const std::string& hostPath, bool installing,
+                bool fromHere);
   // Our own installer in place of the DOS installer `program` that the PIF `pifPath` names.
   void installInPlaceOfDosInstaller(const std::string& pifPath, const std::string& program,
                                     const std::vector<std::string>& dosArguments);
