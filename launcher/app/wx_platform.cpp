@@ -225,9 +225,12 @@ void WxPlatform::idle() {
 
 namespace {
 
-// The reason often names the program already ("X is a DOS program and ..."); it is not said twice.
+// The reason often names the program already ("X is a DOS program and ...", "cannot start X:
+// ..."); neither the program nor the failure is said twice.
 std::string CannotStart(const std::string& program, const std::string& why) {
   if (why.rfind(program, 0) == 0) return why;
+  const std::string again = "cannot start " + program + ": ";
+  if (why.rfind(again, 0) == 0) return program + " cannot be started: " + why.substr(again.size());
   return program + " cannot be started: " + why;
 }
 

@@ -13,6 +13,7 @@
 # CASE dos-cd: the CD's INSTALL.PIF names a DOS installer; Install runs tarnix-install (from
 #   PATH) with --cd and the launcher's configuration instead. CASE dos-cd-own-program: with
 #   cd-program = yes the DOS emulator runs the CD's own installer.
+# CASE missing-player: a configured media player that is not there is reported once, with why.
 set -euo pipefail
 quellan=$1 fixtures=$2 out=$3 case=$4 picture=${5:-no}
 
@@ -205,6 +206,18 @@ CONF
     fail "the emulator was not given the CD's installer: $(cat "$FIXTURE_LOG")"
   ! grep -q '^tarnix-install' "$FIXTURE_LOG" || fail "tarnix-install ran all the same"
   echo "PASS: with cd-program = yes the CD's own installer went to the DOS emulator"
+  ;;
+missing-player)
+  mkdir -p "$work/cd/DEMOS"
+  printf 'RIFF' >"$work/cd/DEMOS/TARNIX.AVI"
+  cat >>"$work/machine.conf" <<CONF
+[media]
+player = $work/no-such-player
+CONF
+  run_quellan missing_player.script
+  grep -qx "message: Tarnix Autorun | $work/no-such-player cannot be started: No such file or directory -> ok" \
+    "$work/stdout" || fail "the missing player was not reported once, with its reason"
+  echo "PASS: a missing media player is reported once, with its reason"
   ;;
 *)
   fail "unknown case $case"
