@@ -97,7 +97,9 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   const int32_t target = dosCreate(destinationPath.c_str());
   if (target == 0) {
     dosClose(source);
-    stopInstaller(1, "DOS: Error creating file: %s\r\n", destinationPath.c_str());
+    stopInstaller(1, "DOS: Error creating file: %s\r\n%s.\r\n",
+                  pc::dos::printableName(destinationPath.c_str()).c_str(),
+                  pc::dos::createProblem().c_str());
   }
   progress.fileSize = sourceSize;
   progress.fileBytes = 0;

@@ -78,7 +78,76 @@ int open(std::string_view path, OpenMode mode, int* error) {
   return allocateHandle(fd, drive, canWrite || wantsWrite, error);
 }
 
+namespace {
+
+std::string reasonOf(int code) {
+  switch (code) {
+    case kErrPathNotFound:
+      return "its directory does not exist";
+    case kErrAccessDenied:
+      return "access is denied (a directory or a read-only file of that name)";
+    case kErrTooManyOpenFiles:
+      return "too many files are open";
+    case kErrWriteProtected:
+      return "the drive is write-protected";
+    case kErrNotReady:
+      return "the drive is not ready";
+    case kErrDiskFull:
+      return "the disk is full";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
+}
+
+int createFile(std::string_view path, uint8_t attributes, int* error);
+
+}  // namespace
+
 int create(std::string_view path, uint8_t attributes, int* error) {
+  dosState.createProblem.clear();
+  int code = 0;
+  const int handle = createFile(path, attributes, &code);
+  if (handle > 0) return handle;
+  setError(error, code);
+  const Target t = locate(path);
+  struct stat st;
+  // A name DOS cannot see but the host has: a link that leads out of the drive, or somewhere
+  // that is not there.
+  if (t.error == 0 && t.found.lookup == Lookup::kMissing &&
+      ::lstat(t.found.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    dosState.createProblem = printableName(path) + " is a symbolic link that leads out of drive " +
+                             std::string(1, static_cast<char>('A' + t.found.dosPath.drive - 1)) +
+                             ":, and no file is created through one";
+  } else {
+    dosState.createProblem = printableName(path) + " cannot be created: " + reasonOf(code);
+  }
+  return -1;
+}
+
+std::string createProblem() {
+  return dosState.createProblem;
+}
+
+std::string printableName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+int createFile(std::string_view path, uint8_t attributes, int* error) {
   const Target t = locate(path);
   if (t.error != 0) return failCount(error, t.error);
   if (t.found.lookup == Lookup::kParentMissing) return failCount(error, kErrPathNotFound);
@@ -108,6 +177,8 @@ int create(std::string_view path, uint8_t attributes, int* error) {
   }
   return allocateHandle(fd, drive, true, error);
 }
+
+}  // namespace
 
 bool close(int handle) {
   OpenFile* f = handleEntry(handle);

@@ -59,6 +59,7 @@ struct DosState {
   CriticalErrorHandler critical = nullptr;
   uint64_t diskWork = 0;
   std::string executeProblem;
+  std::string createProblem;
   bool executeLackedEmulator = false;
 };
 

@@ -25,7 +25,8 @@ using screenlib::detail::kRestoreText;
 using screenlib::detail::stop;
 
 [[noreturn]] void fileNotFound(const char* name) {
-  stop(std::string("DOS: File not found: ") + name + "\r\n", 1, kRestoreText | kRestoreKeyboard);
+  stop("DOS: File not found: " + pc::dos::printableName(name) + "\r\n", 1,
+       kRestoreText | kRestoreKeyboard);
 }
 
 }  // namespace
@@ -92,8 +93,9 @@ int32_t dosOpenFile(const char* name) {
 int32_t dosCreateFile(const char* name) {
   const int handle = pc::dos::create(name, 0);
   if (handle <= 0) {
-    stop(std::string("DOS: Error creating file: ") + name + "\r\n", 1,
-         kRestoreText | kRestoreKeyboard);
+    stop("DOS: Error creating file: " + pc::dos::printableName(name) + "\r\n" +
+             pc::dos::createProblem() + ".\r\n",
+         1, kRestoreText | kRestoreKeyboard);
   }
   return handle;
 }

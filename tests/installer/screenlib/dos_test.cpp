@@ -90,7 +90,11 @@ TEST_F(DosLoadTest, FatalCallsNameTheFile) {
   EXPECT_EXIT(dosFileSize("NONE.TXT"), testing::ExitedWithCode(1),
               "DOS: File not found: NONE\\.TXT\r\n");
   EXPECT_EXIT(dosCreateFile("D:\\READONLY.TXT"), testing::ExitedWithCode(1),
-              "DOS: Error creating file: D:\\\\READONLY\\.TXT\r\n");
+              "DOS: Error creating file: D:\\\\READONLY\\.TXT\r\nD:\\\\READONLY\\.TXT cannot be "
+              "created: the drive is write-protected\\.\r\n");
+  // A name read from a binary file comes out escaped, not as raw bytes on the terminal.
+  EXPECT_EXIT(dosFileSize("6\xef\xbf\xbdl5\x1b"), testing::ExitedWithCode(1),
+              "DOS: File not found: 6\\\\xEF\\\\xBF\\\\xBDl5\\\\x1B\r\n");
 }
 
 TEST_F(DosLoadTest, FileStopsRestoreTheTextScreenAndKeyboardFirst) {

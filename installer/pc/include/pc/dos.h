@@ -50,6 +50,9 @@ void reset();
 enum class OpenMode { kRead = 0, kWrite = 1, kReadWrite = 2 };
 int open(std::string_view path, OpenMode mode, int* error = nullptr);
 int create(std::string_view path, uint8_t attributes, int* error = nullptr);
+// Why the last create() failed, in a sentence ("C:\GAME\A.EXE is a symbolic link that leads
+// out of drive C:"); empty after one that succeeded.
+std::string createProblem();
 bool close(int handle);
 // Returns the count done, or -1. A write that does not fit on the drive writes what fits and
 // returns that count (the disk is full).
@@ -126,6 +129,10 @@ std::string executeProblem();
 // Whether the last execute() returned -1 for a DOS program: no DOS emulator could run it (none
 // is configured, the configured one is not installed, or it cannot be handed the program).
 bool executeLackedEmulator();
+
+// A name as a message may show it on a terminal: bytes outside printable ASCII as \xHH, so
+// that a name read from a damaged or binary file cannot garble or drive the terminal.
+std::string printableName(std::string_view name);
 
 // --- Host side, for the pc layer and tests.
 // The host path a DOS path names (it need not exist), or empty when the drive is not mapped.
