@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "dos_state.h"
 
@@ -22,6 +23,27 @@ bool remove(std::string_view path, int* error) {
   if (::unlink(t.found.hostPath.c_str()) != 0) return setError(error, errorFromErrno(errno));
   changedEntryOf(t.found.hostPath);
   if (S_ISREG(st.st_mode)) accountResize(drive, static_cast<uint64_t>(st.st_size), 0);
+  return true;
+}
+
+bool rename(std::string_view from, std::string_view to, int* error) {
+  const Target source = locate(from);
+  if (source.error != 0) return setError(error, source.error);
+  if (source.found.lookup == Lookup::kMissing) return setError(error, kErrFileNotFound);
+  if (source.found.lookup == Lookup::kParentMissing) return setError(error, kErrPathNotFound);
+  if (source.found.isDirectory) return setError(error, kErrAccessDenied);
+  const Target target = locate(to);
+  if (target.error != 0) return setError(error, target.error);
+  if (target.found.lookup == Lookup::kParentMissing) return setError(error, kErrPathNotFound);
+  if (target.found.lookup == Lookup::kFound) return setError(error, kErrAccessDenied);
+  const int drive = source.found.dosPath.drive;
+  if (target.found.dosPath.drive != drive) return setError(error, kErrNotSameDevice);
+  if (!writable(drive, error)) return false;
+  if (::rename(source.found.hostPath.c_str(), target.found.hostPath.c_str()) != 0) {
+    return setError(error, errorFromErrno(errno));
+  }
+  changedEntryOf(source.found.hostPath);
+  changedEntryOf(target.found.hostPath);
   return true;
 }
 

@@ -172,6 +172,44 @@ TEST_F(DosTest, CreateWritesWithTheCaseGivenAndTruncates) {
   EXPECT_FALSE(tree.exists("c/Game/RO.TXT"));
 }
 
+TEST_F(DosTest, RenameStaysOnItsDriveAndReplacesNothing) {
+  tree.file("c/Game/New.Tmp", "new");
+  tree.file("c/Game/Old.Dat", "old");
+  tree.file("cd/FILE.TXT", "cd");
+  start();
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  };
+  const Case refused[] = {
+      {"C:\\GAME\\NEW.TMP", "C:\\GAME\\OLD.DAT", kErrAccessDenied},
+      {"C:\\GAME\\NOSUCH.TMP", "C:\\GAME\\X.DAT", kErrFileNotFound},
+      {"C:\\GAME\\NEW.TMP", "C:\\NOSUCH\\X.DAT", kErrPathNotFound},
+      {"C:\\GAME\\NEW.TMP", "D:\\X.DAT", kErrNotSameDevice},
+      {"C:\\GAME", "C:\\GAME2", kErrAccessDenied},
+  };
+  for (const Case& c : refused) {
+    int error = 0;
+    EXPECT_FALSE(rename(c.from, c.to, &error)) << c.from << " " << c.to;
+    EXPECT_EQ(error, c.error) << c.from << " " << c.to;
+  }
+  EXPECT_EQ(tree.read("c/Game/Old.Dat"), "old");
+  EXPECT_TRUE(remove("C:\\GAME\\OLD.DAT"));
+  EXPECT_TRUE(rename("C:\\game\\new.tmp", "C:\\GAME\\OLD.DAT"));
+  EXPECT_FALSE(tree.exists("c/Game/New.Tmp"));
+  FindState state;
+  FindData found;
+  ASSERT_TRUE(findFirst("C:\\GAME\\*.*", 0, state, found));
+  EXPECT_STREQ(found.name, "OLD.DAT");
+  EXPECT_FALSE(findNext(state, found));
+  const int h = open("C:\\GAME\\OLD.DAT", OpenMode::kRead);
+  char bytes[4] = {};
+  EXPECT_EQ(read(h, bytes, 3), 3);
+  EXPECT_STREQ(bytes, "new");
+  close(h);
+}
+
 TEST_F(DosTest, TooManyOpenFiles) {
   tree.file("c/A.TXT");
   start();
@@ -397,6 +435,7 @@ TEST_F(DosTest, AReadOnlyDriveRefusesEveryWrite) {
   const Case cases[] = {
       {"create", [](int* e) { return create("D:\\NEW.TXT", 0, e) >= 0; }},
       {"remove", [](int* e) { return remove("D:\\FILE.TXT", e); }},
+      {"rename", [](int* e) { return rename("D:\\FILE.TXT", "D:\\OTHER.TXT", e); }},
       {"mkdir", [](int* e) { return makeDirectory("D:\\NEWDIR", e); }},
       {"rmdir", [](int* e) { return removeDirectory("D:\\DIR", e); }},
       {"write",

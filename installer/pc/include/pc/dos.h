@@ -28,6 +28,7 @@ inline constexpr int kErrAccessDenied = 5;
 inline constexpr int kErrInvalidHandle = 6;
 inline constexpr int kErrInvalidDrive = 15;
 inline constexpr int kErrCurrentDirectory = 16;
+inline constexpr int kErrNotSameDevice = 17;
 inline constexpr int kErrNoMoreFiles = 18;
 inline constexpr int kErrWriteProtected = 19;
 inline constexpr int kErrNotReady = 21;
@@ -66,6 +67,9 @@ bool setFileTime(int handle, uint16_t time, uint16_t date);
 
 // --- Names.
 bool remove(std::string_view path, int* error = nullptr);
+// Renames a file within its drive (56h); a name that exists already is not replaced (access
+// denied), another drive is error 17 (not the same device).
+bool rename(std::string_view from, std::string_view to, int* error = nullptr);
 bool makeDirectory(std::string_view path, int* error = nullptr);
 bool removeDirectory(std::string_view path, int* error = nullptr);
 bool changeDirectory(std::string_view path, int* error = nullptr);
