@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/fixed_text.h"
 #include "screenlib/block.h"
@@ -60,6 +61,19 @@ bool CheckPathNames(const char* text) {
     if (run > 8) return true;
   }
   return false;
+}
+
+bool entryNamesDriveRoot(const char* text) {
+  std::array<char, kEntryChars + 1> tidied{};
+  std::strncpy(tidied.data(), text, kEntryChars);
+  tidyEntryText(tidied.data());
+  const std::string_view path(tidied.data());
+  if (path.size() < kPathFixedCharacters) return true;
+  // What is left after the drive, once "." and ".." go their way, is the root itself.
+  for (const char c : path.substr(kPathFixedCharacters)) {
+    if (c != '.' && c != '\\') return false;
+  }
+  return true;
 }
 
 void InsertChar(char* text, int position, char character) {
@@ -153,7 +167,11 @@ int EditText(int32_t x, int32_t y, int32_t xLimit, char* text, int capacity, Edi
 
     key = kbdGetKey();
     gfxUpdate(1);
-    if (key == kEntryKeyEnter && CheckPathNames(working.data())) {
+    // A game is never installed into a drive's root: the installer would refuse its settings
+    // file there at the next start, and nothing could uninstall it.
+    if (key == kEntryKeyEnter &&
+        (CheckPathNames(working.data()) ||
+         (mode == EditMode::kPath && entryNamesDriveRoot(working.data())))) {
       ShowDialog("#dialog path_InCorrect\n");
       key = 0;
     }

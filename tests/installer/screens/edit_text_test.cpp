@@ -153,6 +153,19 @@ TEST(EntryKey, AFullBufferTakesNoMoreCharacters) {
   EXPECT_EQ(cursor.position, 3);
 }
 
+TEST(EntryNamesDriveRoot, OnlyWhatComesOutAtTheRoot) {
+  struct Case {
+    const char* text;
+    bool root;
+  };
+  const Case cases[] = {
+      {"c:\\", true},     {"c:\\\\", true},       {"c:\\.", true},      {"c:\\..\\.", true},
+      {"c:", true},       {"c:\\g", false},       {"c:\\games", false}, {"c:\\.\\games", false},
+      {"c:\\a.b", false}, {"c:\\games\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entryNamesDriveRoot(c.text), c.root) << c.text;
+}
+
 TEST(TidyEntryText, WhatEnterMakesOfTheEntry) {
   struct Case {
     const char* before;
@@ -237,6 +250,23 @@ TEST_F(EditTextTest, TooLongANameShowsTheDialogAndEditingGoesOn) {
   EXPECT_STREQ(text, "c:\\installd");
   // The dialog's line, centred on row 30 + 2 - 10.
   EXPECT_TRUE(AnyFrameShows(22, 33, "Bad name"));
+}
+
+TEST_F(EditTextTest, ADriveRootShowsTheDialogAndEditingGoesOn) {
+  Start(kScript,
+        "wait 2\npress Enter\nwait 5\npress Enter\nwait 5\ntype games\nwait 2\npress Enter\n");
+  char text[80] = "c:\\";
+  EXPECT_EQ(Edit(text, sizeof text, EditMode::kPath), 0);
+  EXPECT_STREQ(text, "c:\\games");
+  EXPECT_TRUE(AnyFrameShows(22, 33, "Bad name"));
+}
+
+TEST_F(EditTextTest, FreeTextModeTakesWhatLooksLikeARoot) {
+  Start(kScript, "wait 2\npress Enter\n");
+  char text[80] = "c:\\";
+  EXPECT_EQ(Edit(text, sizeof text, EditMode::kFreeText), 0);
+  EXPECT_STREQ(text, "c:\\");
+  EXPECT_FALSE(AnyFrameShows(22, 33, "Bad name"));
 }
 
 TEST_F(EditTextTest, TextGrowsWhileItIsNarrowerThanTheField) {

@@ -197,7 +197,7 @@ TEST_F(InstallPathTest, TypeThatIsNotFoundHasNoTitleAndNeedsNoRoom) {
 
 TEST_F(InstallPathTest, PathVariableThatIsNotFoundStoresNothing) {
   Drives({{'C', 600 * kMiB}});
-  Start(Script(), "wait 2\nclick\nwait 5\npress Enter\n");
+  Start(Script(), "wait 2\nclick\nwait 5\ntype x\nwait 2\npress Enter\n");
   ChooseInstallPath("type", "nosuch");
   EXPECT_TRUE(AnyFrameShows(kPathY, kActiveColour, "c:\\"));
   EXPECT_EQ(findVariable("nosuch"), nullptr);
@@ -208,18 +208,21 @@ TEST_F(InstallPathTest, PathWithoutADriveIsPutOnTheClickedDrive) {
   struct Case {
     const char* path;
     const char* edited;
+    const char* typed = "";  // a root alone is not taken
   };
   const Case cases[] = {{"games", "d:\\games"},
                         {"\\games", "d:\\games"},
                         {"c:games", "d:\\games"},
                         {"C:\\GAMES", "d:\\GAMES"},
-                        {"", "d:\\"}};
+                        {"", "d:\\games", "games"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TearDown();
     SetUp();
     Drives({{'C', 600 * kMiB}, {'D', 600 * kMiB}});
-    Start(Script(c.path), "wait 2\nmouse 172 116\nwait 2\nclick\nwait 5\npress Enter\n");
+    Start(Script(c.path), "wait 2\nmouse 172 116\nwait 2\nclick\nwait 5\n" +
+                              (*c.typed ? std::string("type ") + c.typed + "\nwait 2\n" : "") +
+                              "press Enter\n");
     ChooseInstallPath("type", "path");
     EXPECT_EQ(GetVariable("path"), std::string(c.edited));
   }

@@ -24,6 +24,8 @@ int EditText(int32_t x, int32_t y, int32_t xLimit, char* text, int capacity, Edi
 
 // True when, from the fourth character on, a run of more than 8 characters has no backslash.
 bool CheckPathNames(const char* text);
+// True when a path entry, once tidied, names the root of its drive ("c:\\", "c:\\.\\..").
+bool entryNamesDriveRoot(const char* text);
 // `text` must have room for one more character, and `position` is at most its length.
 void InsertChar(char* text, int position, char character);
 // Kilobytes as whole megabytes with "." between groups of three digits; 0 gives "".
