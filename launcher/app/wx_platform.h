@@ -35,6 +35,7 @@ class WxPlatform : public LauncherPlatform {
   std::string windowsDirectory() override { return config_.windowsDirectory; }
   std::optional<std::string> hostPath(std::string_view dosPath) override;
   std::optional<std::string> homeDirectory() override;
+  bool driveReadOnly(char letter) override { return config_.drive(letter).readOnly; }
 
   bool isFile(const std::string& path) override;
   bool isDirectory(const std::string& path) override;

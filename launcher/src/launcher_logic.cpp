@@ -239,7 +239,11 @@ void LauncherLogic::PlayDemo(std::string_view video) {
 }
 
 void LauncherLogic::OnUninstall() {
-  if (platform_.messageBox(kUninstallQuestion, kUninstallCaption, MessageKind::kQuestionYesNo) !=
+  // The question says what will go, so that a location file pointing somewhere unexpected is
+  // seen before anything is deleted.
+  std::string question = kUninstallQuestion;
+  if (!gameDirectory_.empty()) question += "\n" + current_.resolve(gameDirectory_);
+  if (platform_.messageBox(question, kUninstallCaption, MessageKind::kQuestionYesNo) !=
       Answer::kYes) {
     return;
   }

@@ -113,8 +113,18 @@ std::optional<std::string> reasonToKeep(LauncherPlatform& platform, std::string_
                                         std::string_view windowsDirectory) {
   const auto game = canonical(platform, gameDirectory);
   if (!game) return std::nullopt;
-  if (const auto windows = canonical(platform, windowsDirectory); windows && *windows == *game) {
-    return "it is the Windows directory";
+  if (const auto windows = canonical(platform, windowsDirectory)) {
+    if (*windows == *game) return "it is the Windows directory";
+    if (isWithin(*windows, *game)) return "the Windows directory is inside it";
+  }
+  const char letter = driveLetterOf(gameDirectory);
+  if (letter != 0 && platform.driveReadOnly(letter)) {
+    return std::string("drive ") + letter + ": is read-only in the machine configuration";
+  }
+  const char cd = static_cast<char>(std::toupper(static_cast<unsigned char>(platform.cdDrive())));
+  if (const auto cdRoot = canonical(platform, std::string(1, cd) + ":\\");
+      letter == cd || (cdRoot && isWithin(*game, *cdRoot))) {
+    return "it is on the Tarnix CD";
   }
   if (const auto home = platform.homeDirectory()) {
     if (const auto canonicalHome = platform.canonicalPath(*home)) {

@@ -193,7 +193,7 @@ status=$(cat "$work/quellan.status")
 [[ $status -eq 0 ]] || fail "Quellan ended with $status (3: an expectation of its script failed)"
 grep -q "^Tarnix is installed\.\$" "$work/quellan.out" ||
   fail "the installer did not finish the installation"
-grep -qx "message: Uninstall Tarnix? | Are you sure you want to uninstall Tarnix? -> yes" \
+grep -qxF "message: Uninstall Tarnix? | Are you sure you want to uninstall Tarnix? / C:\\TARNIX -> yes" \
   "$work/quellan.out" || fail "the uninstall question was not asked"
 if [[ $case == dosbox ]]; then
   expected="1 SOUND.CFG card=none (DOSBox ended: yes)

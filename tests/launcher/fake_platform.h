@@ -78,6 +78,7 @@ class FakePlatform : public LauncherPlatform {
   std::vector<std::string> configuredMediaPlayer() override { return mediaPlayer; }
   std::optional<std::string> findOnPath(std::string_view program) override;
   char cdDrive() override { return cdLetter; }
+  bool driveReadOnly(char letter) override { return readOnlyDrives.count(letter) != 0; }
   std::optional<std::string> chooseDirectory(std::string_view prompt) override;
   base::Status useCdDirectory(const std::string& hostDirectory) override;
   std::string configFileName() override { return configFile; }
@@ -101,6 +102,7 @@ class FakePlatform : public LauncherPlatform {
   // Runs in place of a started program; its result is the exit code or the failure.
   std::function<base::Expected<int>(const ProgramStart&)> onStart;
   char cdLetter = 'D';
+  std::set<char> readOnlyDrives;  // marked read-only by the configuration
   // What the directory chooser answers, one a question; nothing left answers as a cancel.
   std::deque<std::optional<std::string>> choices;
   std::optional<std::string> rememberError;  // useCdDirectory fails with it

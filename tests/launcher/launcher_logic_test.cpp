@@ -749,7 +749,7 @@ TEST_F(UninstallTest, YesRemovesTheGameAndTheLocationFile) {
   logic.OnUninstall();
 
   ASSERT_EQ(p.messages.size(), 1u);
-  EXPECT_EQ(p.messages[0].text, kUninstallQuestion);
+  EXPECT_EQ(p.messages[0].text, std::string(kUninstallQuestion) + "\nC:\\TARNIX");
   EXPECT_EQ(p.messages[0].caption, kUninstallCaption);
   EXPECT_EQ(p.messages[0].kind, MessageKind::kQuestionYesNo);
   EXPECT_TRUE(p.below("C:\\TARNIX").empty());
@@ -848,6 +848,78 @@ TEST_F(UninstallTest, DirectoriesThatMustStayAreKeptWithAMessage) {
         << kept.text;
     EXPECT_NE(kept.text.find(c.expectedReason), std::string::npos) << kept.text;
     ExpectNotInstalledState(logic);
+  }
+}
+
+TEST_F(UninstallTest, TheQuestionNamesTheDirectoryAsTheLauncherResolvesIt) {
+  struct Case {
+    const char* location;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"C:\\TARNIX", std::string(kUninstallQuestion) + "\nC:\\TARNIX"},
+      {"c:\\tarnix\\maps\\..", std::string(kUninstallQuestion) + "\nC:\\TARNIX"},
+      {"", kUninstallQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    p = FakePlatform();
+    InstallGame("C:\\TARNIX", c.location);
+    p.answers = {Answer::kNo};
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    logic.OnUninstall();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, c.question);
+  }
+}
+
+TEST_F(UninstallTest, TheWindowsDirectoryAReadOnlyDriveAndTheCdAreKept) {
+  struct Case {
+    const char* name;
+    const char* gameDirectory;
+    const char* windows;
+    char readOnly;
+    char cdAlias;  // a drive mapped to the CD's host directory
+    const char* expectedReason;
+  };
+  const Case cases[] = {
+      {"the Windows directory inside", "C:\\TARNIX", "C:\\TARNIX\\WINDOWS", 0, 0,
+       "the Windows directory is inside it"},
+      {"a read-only drive", "E:\\TARNIX", "C:\\WINDOWS", 'E', 0,
+       "drive E: is read-only in the machine configuration"},
+      {"the CD drive", "D:\\TARNIX", "C:\\WINDOWS", 0, 0, "it is on the Tarnix CD"},
+      {"another drive on the CD's directory", "F:\\TARNIX", "C:\\WINDOWS", 0, 'F',
+       "it is on the Tarnix CD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    if (c.cdAlias != 0) p.roots[c.cdAlias] = "/D";
+    p.mapDrive('E');
+    if (c.cdAlias != 0) p.drives.insert(c.cdAlias);
+    if (c.readOnly != 0) p.readOnlyDrives.insert(c.readOnly);
+    p.windows = c.windows;
+    InstallGame(c.gameDirectory, c.gameDirectory);
+    p.addFile(std::string(c.windows) + "\\TARNIX.DAT", c.gameDirectory);
+    p.addFile(std::string(c.windows) + "\\SYSTEM.DAT", "registry");
+    p.answers = {Answer::kYes};
+    LauncherLogic logic(p);
+    logic.OnInitDialog();
+    ASSERT_TRUE(logic.installed());
+    const auto before = p.below(c.gameDirectory).size();
+    logic.OnUninstall();
+    // The location file may lie inside the kept directory.
+    const bool locationInside =
+        std::string_view(c.windows).starts_with(std::string(c.gameDirectory) + "\\");
+    EXPECT_EQ(p.below(c.gameDirectory).size(), before - (locationInside ? 1 : 0));
+    EXPECT_TRUE(p.exists(std::string(c.windows) + "\\SYSTEM.DAT"));
+    ASSERT_EQ(p.messages.size(), 2u);
+    const auto& kept = p.messages[1];
+    EXPECT_EQ(kept.kind, MessageKind::kWarning);
+    EXPECT_EQ(kept.text, std::string("The directory ") + c.gameDirectory +
+                             " was kept: " + c.expectedReason +
+                             ".\nOnly the record of the installation was removed.");
   }
 }
 

@@ -117,7 +117,7 @@ install-uninstall)
   [[ -e $work/c/installer-ran ]] || fail "the fixture installer did not run"
   grep -q "fixture installer: running in $work/cd, WINDIR=C:\\\\WINDOWS" "$work/stdout" ||
     fail "the installer did not run in the CD's directory with WINDIR"
-  grep -qx "message: Uninstall Tarnix? | Are you sure you want to uninstall Tarnix? -> yes" \
+  grep -qxF "message: Uninstall Tarnix? | Are you sure you want to uninstall Tarnix? / C:\\TARNIX -> yes" \
     "$work/stdout" || fail "the uninstall question was not asked as it should be"
   [[ $(grep -c '^message:' "$work/stdout") -eq 1 ]] || fail "other message boxes came up"
   [[ ! -e $work/c/TARNIX ]] || fail "the game directory is still there: $(find "$work/c/TARNIX")"

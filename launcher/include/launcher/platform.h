@@ -63,6 +63,8 @@ class LauncherPlatform {
   virtual std::optional<std::string> hostPath(std::string_view dosPath) = 0;
   // The user's home directory on the host, if there is one.
   virtual std::optional<std::string> homeDirectory() = 0;
+  // Whether the machine configuration marks a drive read-only (the letter in upper case).
+  virtual bool driveReadOnly(char letter) = 0;
 
   // --- Host files.
   virtual bool isFile(const std::string& path) = 0;

@@ -18,8 +18,9 @@ class LauncherPlatform;
 void DeleteTree(LauncherPlatform& platform, const std::string& directory);
 
 // Why the recorded game directory (an absolute DOS path, whose drive is mapped) must not be
-// deleted even though it exists: it is the Windows directory, the user's home directory or
-// one above it, or it carries none of the installer's marks (the settings file, TARNIX.PIF).
+// deleted even though it exists: it is the Windows directory or one above it, the user's home
+// directory or one above it, it lies on a drive that the machine configuration marks read-only
+// or on the CD, or it carries none of the installer's marks (the settings file, TARNIX.PIF).
 // Nothing when it may go. The text completes "... was kept: ".
 std::optional<std::string> reasonToKeep(LauncherPlatform& platform, std::string_view gameDirectory,
                                         std::string_view windowsDirectory);
