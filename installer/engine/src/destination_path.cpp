@@ -1,8 +1,15 @@
 #include "engine/destination_path.h"
 
+#include <cctype>
 #include <string>
 
 #include "script/shutdown.h"
+
+int driveNumberOf(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return 0;
+  const int letter = std::toupper(static_cast<unsigned char>(path[0]));
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+}
 
 bool isDriveRoot(std::string_view directory) {
   return directory.size() == 3 && directory[1] == ':' &&
@@ -33,6 +40,12 @@ bool leavesDestination(std::string_view relativeName) {
     start = end + 1;
   }
   return false;
+}
+
+void joinInside(DosPathText& out, std::string_view directory, std::string_view name,
+                std::string_view origin) {
+  if (leavesDestination(name)) refuseOutsideName(name, origin, directory);
+  joinDosPath(out, directory, name);
 }
 
 void refuseOutsideName(std::string_view name, std::string_view origin,

@@ -6,6 +6,8 @@
 #include "engine/archive_loading.h"
 #include "engine/install_files.h"
 #include "engine/list_lines.h"
+#include "engine/settings_file.h"
+#include "engine/shortcuts.h"
 #include "engine/ui.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
@@ -69,7 +71,7 @@ uint32_t MeasureFileList(const char* listPath) {
         total += sumArchiveLine(body);
         break;
       default:
-        if (std::char_traits<char>::length(line) >= 2) {
+        if (!body.empty()) {
           std::string_view rest = body;
           total += sumPlainFiles(takeToken(rest));
         }
@@ -99,6 +101,10 @@ void installTypeListPath(const char* typeVariable, base::FixedText<159>& out) {
   out.append(type->listFile.view());
 }
 
+uint32_t InstallerFilesBytes(const char* destination, int32_t drive) {
+  return settingsFilesBytes(drive) + shortcutsBytes(destination, drive);
+}
+
 int CheckFreeSpace(const char* typeVariable, const char* pathVariable) {
   engineUi().showWaitMessage("Preparing the installation - please wait", false);
 
@@ -111,7 +117,9 @@ int CheckFreeSpace(const char* typeVariable, const char* pathVariable) {
   // A type that names no install type needs nothing: there is no list to measure.
   base::FixedText<159> listPath;
   installTypeListPath(typeVariable, listPath);
-  const uint32_t needKB = listPath.empty() ? 0 : MeasureFileList(listPath.c_str()) >> 10;
+  const uint32_t listBytes = listPath.empty() ? 0 : MeasureFileList(listPath.c_str());
+  // The files the installer writes itself come after the list's and need their room as much.
+  const uint32_t needKB = (listBytes + InstallerFilesBytes(destination, drive)) >> 10;
   allocationMask = 0;
   return needKB <= freeKB ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/fixed_text.h"
+#include "engine/destination_path.h"
 #include "engine/ui.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
@@ -49,9 +50,15 @@ int LoadGuardState() {
   guard.storedPassword.clear();
   guard.enteredPassword.clear();
 
-  guard.filePath.assign(GetVariable("path"));
+  const GuardText gameDirectory(GetVariable("path"));
+  const GuardText guardFileName(GetNameFromScript("GuardFile="));
+  // The lock creates and deletes this file: it has to be the game directory's own.
+  if (leavesDestination(guardFileName.view())) {
+    refuseOutsideName(guardFileName.view(), "The setting GuardFile=", gameDirectory.view());
+  }
+  guard.filePath.assign(gameDirectory.view());
   guard.filePath.push_back('\\');
-  guard.filePath.append(GetNameFromScript("GuardFile="));
+  guard.filePath.append(guardFileName.view());
   const std::size_t lastBackslash = guard.filePath.view().rfind('\\');
   guard.directory.assign(guard.filePath.view().substr(0, lastBackslash));
 

@@ -159,12 +159,12 @@ int InstallFiles(const char* typeVariable, const char* pathVariable) {
     if (list.open(listPath.c_str())) {
       char line[kListLineBytes];
       while (continueFlag == 1 && list.next(line)) {
-        const std::size_t length = std::char_traits<char>::length(line);
+        const bool empty = lineBody(line).empty();
         if (line[0] == '~') {
           makeListedDirectory(lineBody(line), destination.c_str(), listPath.c_str());
-        } else if (length >= 2 && line[0] == '#') {
+        } else if (!empty && line[0] == '#') {
           ExtractArchiveLine(line, destination.c_str());
-        } else if (length >= 2) {
+        } else if (!empty) {
           CopyPlainLine(line, destination.c_str());
         }
       }

@@ -61,8 +61,10 @@ bool TextLineReader::next(char* line) {
 }
 
 std::string_view lineBody(const char* line) {
-  const std::size_t n = std::strlen(line);
-  return std::string_view(line, n > 0 ? n - 1 : 0);
+  const std::string_view text(line);
+  // The last line of a file need not end in a line end, and a split line has none; their last
+  // character is part of the line.
+  return text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
 }
 
 std::string_view takeToken(std::string_view& rest) {

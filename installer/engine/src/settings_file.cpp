@@ -1,5 +1,6 @@
 #include "engine/settings_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -82,8 +83,8 @@ bool parseSettingsLine(const char* line, char separator, std::string_view& name,
   name = text.substr(0, end);
   std::size_t start = end;
   while (start < length && (text[start] == separator || text[start] == ' ')) ++start;
-  const std::string_view rest = text.substr(start);
-  value = rest.substr(0, rest.empty() ? 0 : rest.size() - 1);
+  const std::string_view body = lineBody(line);
+  value = body.substr(std::min(start, body.size()));
   return true;
 }
 
@@ -123,7 +124,11 @@ void ReadSettingsFile() {
   }
 }
 
-void WriteSettingsFile() {
+namespace {
+
+// What "sourcepath" records: the current directory, a bare root without its backslash, with
+// the CD suffix, in lower case.
+base::FixedText<kFieldChars> sourceDirectoryText() {
   char current[128];
   getCurrentDirectory(current, sizeof current);
   base::FixedText<kFieldChars> sourceText(current);
@@ -132,6 +137,44 @@ void WriteSettingsFile() {
   for (std::size_t i = 0; i < sourceText.size(); ++i) {
     sourceText[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(sourceText[i])));
   }
+  return sourceText;
+}
+
+bool isDrivePathVariable(const Variable& v) {
+  return v.value.size() >= 2 && v.value[1] == ':' &&
+         !equalsIgnoreCase(v.name.c_str(), "sourcepath");
+}
+
+}  // namespace
+
+uint32_t settingsFilesBytes(int drive) {
+  const std::size_t sourceSize = sourceDirectoryText().size();
+  // The predecessor's line at its longest: whether there will be one is asked later.
+  std::size_t bytes = std::strlen("\r\n[tarnix]\r\n") + std::strlen("cmpath=\r\n") +
+                      decltype(PredecessorSearch::directory)::kCapacity;
+  bytes += std::strlen(GetNameFromScript("AddToInstallPath="));
+  bool sourceSeen = false;
+  for (int k = 0; k < variableCount; ++k) {
+    const Variable& v = variables[k];
+    std::size_t valueSize = v.value.size();
+    if (!sourceSeen && equalsIgnoreCase(v.name.c_str(), "sourcepath")) {
+      sourceSeen = true;
+      valueSize = sourceSize;
+    }
+    bytes += v.name.size() + 1 + valueSize + 2;
+  }
+  uint32_t total = 0;
+  for (int i = 0; i < variableCount; ++i) {
+    const Variable& v = variables[i];
+    if (isDrivePathVariable(v) && driveNumberOf(v.value.view()) == drive) {
+      total += static_cast<uint32_t>(bytes) | allocationMask;
+    }
+  }
+  return total;
+}
+
+void WriteSettingsFile() {
+  const base::FixedText<kFieldChars> sourceText = sourceDirectoryText();
   const char separator = settingsSeparator();
 
   std::string cmpathLine;
@@ -159,11 +202,9 @@ void WriteSettingsFile() {
   const base::FixedText<127> fileName(settingsFileNameFromScript());
   for (int i = 0; i < variableCount; ++i) {
     Variable& v = variables[i];
-    if (v.value.size() < 2 || v.value[1] != ':' || equalsIgnoreCase(v.name.c_str(), "sourcepath")) {
-      continue;
-    }
+    if (!isDrivePathVariable(v)) continue;
     DosPathText path;
-    joinDosPath(path, v.value.view(), fileName.view());
+    joinInside(path, v.value.view(), fileName.view(), "The setting outp_file=");
 
     const base::FixedText<kFieldChars> remembered(v.value.view());
     v.value.append(addToInstallPath.view());

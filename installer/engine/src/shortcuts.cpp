@@ -7,11 +7,18 @@
 
 #include "engine/destination_path.h"
 #include "engine/pif.h"
+#include "engine/stops.h"
 #include "machine/location_file_format.h"
 #include "pc/dos.h"
 #include "screenlib/dos.h"
+#include "script/shutdown.h"
+#include "script/values.h"
 
 namespace {
+
+// The new location file while it is written, beside the one it replaces.
+constexpr std::string_view kFreshLocationName = "tarnix.new";
+constexpr std::string_view kPifName = "TARNIX.PIF";
 
 bool directoryExists(std::string_view directory) {
   std::string text(directory);
@@ -21,13 +28,35 @@ bool directoryExists(std::string_view directory) {
 }
 
 // A file of the Windows side, written whole or not at all: a short one would mislead the
-// launcher that reads it.
+// launcher that reads it. Without the file the game cannot be started or found, so an
+// installation that could not write it has failed.
 void writeWhole(const char* path, const void* bytes, uint32_t size) {
   const int32_t handle = dosCreate(path);
-  if (handle == 0) return;
+  if (handle == 0) stopInstaller(255, "Unable to create %s\n", path);
   const uint32_t written = size == 0 ? 0 : dosWrite(handle, bytes, size);
   dosClose(handle);
-  if (written != size) dosDelete(path);
+  if (written != size) {
+    dosDelete(path);
+    stopDiskFull();
+  }
+}
+
+// The location file of an earlier installation stays as it was until the new one is written
+// whole: a disk that fills up half way must not leave the launcher without any.
+void writeLocationFile(const std::string& windows, const char* installDirectory) {
+  DosPathText location, fresh;
+  joinInside(location, windows, machine::location_file::kCreatedName, "The location file");
+  joinInside(fresh, windows, kFreshLocationName, "The location file");
+  if (!directoryExists(windows)) return;
+  pc::dos::remove(fresh.view());
+  writeWhole(fresh.c_str(), installDirectory, static_cast<uint32_t>(std::strlen(installDirectory)));
+  if (pc::dos::attributes(location.view()) >= 0 && !pc::dos::remove(location.view())) {
+    pc::dos::remove(fresh.view());
+    stopInstaller(255, "Unable to create %s\n", location.c_str());
+  }
+  if (!pc::dos::rename(fresh.view(), location.view())) {
+    stopInstaller(255, "Unable to create %s\n", location.c_str());
+  }
 }
 
 // A user name that would take the path out of the profiles directory is not a user name.
@@ -97,13 +126,23 @@ void WriteShortcuts(const char* installDirectory) {
   if (pifFilled) writeUserDesktopPif(windows);
   if (pifFilled) WritePif((windows + "\\DESKTOP\\TARNIX.PIF").c_str());
 
-  const std::string location = windows + "\\" + std::string(machine::location_file::kCreatedName);
-  writeWhole(location.c_str(), installDirectory,
-             static_cast<uint32_t>(std::strlen(installDirectory)));
+  writeLocationFile(windows, installDirectory);
 
   if (pifFilled) {
     DosPathText own;
-    joinDosPath(own, installDirectory, "TARNIX.PIF");
+    joinInside(own, installDirectory, kPifName, "The game's shortcut");
     WritePif(own.c_str());
   }
+}
+
+uint32_t shortcutsBytes(std::string_view installDirectory, int drive) {
+  const std::string windows = pc::dos::getEnv("WINDIR");
+  if (windows.empty()) return 0;
+  const uint32_t pif = static_cast<uint32_t>(kPifBytes) | allocationMask;
+  uint32_t total = driveNumberOf(installDirectory) == drive ? pif : 0;
+  if (driveNumberOf(windows) == drive) {
+    // Both desktops, whether or not they are there, and the new location file beside the old.
+    total += 2 * pif + (static_cast<uint32_t>(installDirectory.size()) | allocationMask);
+  }
+  return total;
 }

@@ -58,7 +58,7 @@ TEST(IsDriveRoot, OnlyABareRoot) {
   EXPECT_FALSE(isDriveRoot("CC\\"));
 }
 
-TEST(ListTokens, TokensEndAtSpacesAndTheBodyDropsTheLastCharacter) {
+TEST(ListTokens, TokensEndAtSpacesAndTheBodyDropsOnlyALineEnd) {
   struct Case {
     const char* line;
     const char* first;
@@ -69,8 +69,10 @@ TEST(ListTokens, TokensEndAtSpacesAndTheBodyDropsTheLastCharacter) {
       {"*.TXT DOCS\\\n", "*.TXT", "DOCS\\", ""},
       {"*.TXT    DOCS\\   extra\n", "*.TXT", "DOCS\\", "extra"},
       {"README\n", "README", "", ""},
-      // The last character is the line end whatever it is.
-      {"README", "READM", "", ""},
+      // Without a line end (the last line of a file) nothing is dropped.
+      {"README", "README", "", ""},
+      {"*.TXT DOCS", "*.TXT", "DOCS", ""},
+      {"README\r", "README\r", "", ""},
       {" lead\n", "", "lead", ""},
       {"\n", "", "", ""},
   };
@@ -101,7 +103,9 @@ TEST(ParseSettingsLine, NamesValuesAndSkippedLines) {
       {"[other]=1\n", '=', true, "[other]", "1"},
       {"a\n", '=', false, "", ""},
       {"no separator\n", '=', false, "", ""},
-      {"x=1", '=', true, "x", ""},
+      {"x=1", '=', true, "x", "1"},
+      {"xy=", '=', true, "xy", ""},
+      {"sourcepath=d:\\", '=', true, "sourcepath", "d:\\"},
   };
   for (const Case& c : cases) {
     std::string_view name, value;

@@ -91,11 +91,27 @@ TEST_F(FileListTest, ExclusionLinesFillTheListAndMatchBareNamesIgnoringCase) {
 }
 
 TEST_F(FileListTest, LongLinesAreSplitAndTheirRestReadAsTheNextLine) {
-  // 158 characters make one line whose last character is taken as its line end; the rest,
-  // "F\\A.TXT" and its line end, comes back as a line of its own.
+  // 158 characters make one line; the rest, "F\\A.TXT" and its line end, comes back as a line
+  // of its own.
   const std::string longPattern = "NOSUCH" + std::string(152, '?');
   WriteLines(cd() / "LIST.LST", longPattern + "F\\A.TXT\n");
   EXPECT_EQ(MeasureFileList("D:\\LIST.LST"), 100u);
+}
+
+TEST_F(FileListTest, ALastLineWithoutALineEndIsMeasuredWhole) {
+  struct Case {
+    const char* list;
+    uint32_t bytes;
+  };
+  const Case cases[] = {
+      {"F\\A.TXT\r\nF\\B.TXT", 100 + 2048},
+      {"F\\A.TXT\r\n!B.TXT\r\nF\\*.TXT", 100 + 100},
+      {"F\\A.TXT\r\n#DATA.ARC MAPS\\M1.MAP", 100 + 5000},
+  };
+  for (const Case& c : cases) {
+    WriteFile(cd() / "LIST.LST", c.list);
+    EXPECT_EQ(MeasureFileList("D:\\LIST.LST"), c.bytes) << c.list;
+  }
 }
 
 TEST_F(FileListTest, MoreExcludedNamesThanTheTableHoldsStop) {
@@ -126,19 +142,30 @@ class FreeSpaceTest : public FileListTest {
   }
 };
 
+// What the installer writes itself on C:, counted as the check counts it.
+uint32_t OwnFilesBytes() {
+  allocationMask = dosClusterMask(3);
+  const uint32_t bytes = InstallerFilesBytes("C:\\GAME", 3);
+  allocationMask = 0;
+  return bytes;
+}
+
 TEST_F(FreeSpaceTest, FitsWhenTheNeedIsAtMostTheFreeSpace) {
   LimitC(4 * 1024 * 1024);
   const uint32_t freeKB = dosDiskFreeKB(3);
   ASSERT_GT(freeKB, 2u);
-  // Members are counted exactly, so a member of freeKB KB needs exactly the free space.
+  const uint32_t own = OwnFilesBytes();
+  ASSERT_GT(own, 0u);
+  // Members are counted exactly, so a member of freeKB KB less the installer's own files
+  // needs exactly the free space.
   struct Case {
     uint32_t memberBytes;
     int fits;
   };
   const Case cases[] = {
-      {freeKB * 1024, 1},
-      {freeKB * 1024 + 1023, 1},
-      {freeKB * 1024 + 1024, 0},
+      {freeKB * 1024 - own, 1},
+      {freeKB * 1024 + 1023 - own, 1},
+      {freeKB * 1024 + 1024 - own, 0},
       {0, 1},
   };
   for (const Case& c : cases) {
@@ -165,6 +192,31 @@ TEST_F(FreeSpaceTest, PlainFilesAreRoundedToTheDestinationsClusters) {
   WriteFile(cd() / "ONES" / "EXTRA.DAT", "1");
   WriteFile(cd() / "ONES" / "EXTRB.DAT", "1");
   EXPECT_EQ(CheckFreeSpace("installtype", "installpath"), 0);
+}
+
+TEST_F(FreeSpaceTest, TheInstallersOwnFilesNeedRoomToo) {
+  struct Case {
+    const char* what;
+    const char* windows;
+    uint32_t ownFiles;  // counted on C:, each a cluster less a byte
+  };
+  const Case cases[] = {
+      {"plain DOS: the settings file", "", 1},
+      {"Windows elsewhere: and the game's own shortcut", "E:\\WINDOWS", 2},
+      {"Windows on C: and both desktops' shortcuts and the location file", "C:\\WINDOWS", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config().windowsDirectory = c.windows;
+    LimitC(4 * 1024 * 1024);
+    const uint32_t freeKB = dosDiskFreeKB(3);
+    EXPECT_EQ(OwnFilesBytes(), c.ownFiles * 2047);
+    // A list that fills the disk exactly leaves no room for them.
+    const auto archive = fixture::BuildArchive({{".", "BIG.DAT", std::string(freeKB * 1024, 'z')}});
+    WriteFile(cd() / "BIG.ARC", archive.bytes);
+    WriteLines(cd() / "FULL.LST", "#BIG.ARC *.*\n");
+    EXPECT_EQ(CheckFreeSpace("installtype", "installpath"), 0);
+  }
 }
 
 TEST_F(FreeSpaceTest, AnUnknownTypeNeedsNothingAndAnUnknownDriveHasNoRoom) {

@@ -197,4 +197,25 @@ TEST_F(GuardLockTest, LockSwitchedOnEarlierInTheRunOutlivesAMissingDirectory) {
   EXPECT_EQ(guardIsOn(), 0);
 }
 
+// The lock creates and deletes its file: a name that would take it out of the game directory
+// stops the program before anything is looked at or written.
+TEST_F(GuardLockTest, AGuardFileNameOutsideTheGameDirectoryStops) {
+  const char* names[] = {"..\\other\\notes.txt", "\\autoexec.bat", "c:\\notes.txt", "sub\\...\\x"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::string script = kScript;
+    script.replace(script.find("GuardFile=guard.dat"), std::string("GuardFile=guard.dat").size(),
+                   std::string("GuardFile=") + name);
+    TearDown();
+    SetUp();
+    Install();
+    WriteHostFile('C', "other/notes.txt", "keep");
+    Start(script, Typed("secret") + Typed("keep") + kDismiss);
+    EXPECT_EXIT(GuardOn(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(GuardOff(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(ReadHostFile('C', "other/notes.txt"), std::optional<std::string>("keep"));
+    EXPECT_EQ(ReadHostFile('C', "notes.txt"), std::nullopt);
+  }
+}
+
 }  // namespace

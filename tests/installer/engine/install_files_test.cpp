@@ -59,6 +59,16 @@ class InstallFilesTest : public fixture::EngineTest {
   }
 };
 
+TEST_F(InstallFilesTest, ALastLineWithoutALineEndIsInstalled) {
+  const std::string readme = Source("README.TXT", 20, 1);
+  const std::string last = Source("LAST.TXT", 30, 2);
+  WriteFile(cd() / "FULL.LST", "README.TXT\r\nLAST.TXT");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(ReadFile(c() / "GAME" / "README.TXT"), readme);
+  EXPECT_EQ(ReadFile(c() / "GAME" / "LAST.TXT"), last);
+  EXPECT_EQ(installRun.progress.totalKB, 0u);
+}
+
 TEST_F(InstallFilesTest, PlainFilesArriveWholeWithTheSourcesTimes) {
   struct File {
     const char* name;

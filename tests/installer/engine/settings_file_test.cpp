@@ -94,6 +94,23 @@ TEST_F(SettingsFileTest, AFileThatCannotBeCreatedStopsWith255) {
   EXPECT_EXIT(WriteSettingsFile(), ::testing::ExitedWithCode(255), "");
 }
 
+TEST_F(SettingsFileTest, ANameThatLeavesTheDestinationStopsAndWritesNothing) {
+  const char* names[] = {"..\\OTHER\\NOTES.TXT", "\\OTHER\\NOTES.TXT", "C:NOTES.TXT",
+                         "SUB\\..\\..\\OTHER\\NOTES.TXT", "...\\NOTES.TXT"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    LoadScript("#set installpath=C:\\GAME\\SUB\n#set sourcepath=\noutp_file=" + std::string(name) +
+               "\nSeperator=61\nAddToInstallPath=\nAddToCDROMPath=\n");
+    resetSettingsForTest();
+    fs::create_directories(c() / "GAME" / "SUB");
+    WriteFile(c() / "OTHER" / "NOTES.TXT", "keep");
+    EXPECT_EXIT(WriteSettingsFile(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(ReadFile(c() / "OTHER" / "NOTES.TXT"), "keep");
+    EXPECT_FALSE(fs::exists(c() / "NOTES.TXT"));
+    EXPECT_FALSE(fs::exists(c() / "GAME" / "NOTES.TXT"));
+  }
+}
+
 TEST_F(SettingsFileTest, AFullDiskDuringTheWriteIsTheDiskFullStopAndLeavesNoHalfFile) {
   config().drive('C').sizeLimitBytes = 64 * 1024;
   Restart();
@@ -143,6 +160,14 @@ TEST_F(SettingsFileTest, WhatIsWrittenIsReadBack) {
   char current[128];
   getCurrentDirectory(current, sizeof current);
   EXPECT_STREQ(current, "D:\\SRC");
+}
+
+TEST_F(SettingsFileTest, ALastLineWithoutALineEndIsReadWhole) {
+  LoadScript(Script("#set installpath=C:\\OLD\n#set Music=Off\n", "", ""));
+  WriteFile(cd() / "tarnix.cfg", "\r\n[tarnix]\r\ninstallpath=C:\\GAME\r\nMusic=On");
+  ReadSettingsFile();
+  EXPECT_STREQ(GetVariable("installpath"), "C:\\GAME");
+  EXPECT_STREQ(GetVariable("Music"), "On");
 }
 
 TEST_F(SettingsFileTest, NoSettingsFileMeansNothingChanges) {

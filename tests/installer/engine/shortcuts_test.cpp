@@ -105,6 +105,41 @@ TEST_F(ShortcutsTest, AnInstallDirectoryTooLongForTheFieldsGetsOnlyTheLocationFi
   EXPECT_EQ(ReadFile(windows() / "tarnix.dat"), longName);
 }
 
+TEST_F(ShortcutsTest, ANewLocationFileReplacesTheOldOneWhole) {
+  WriteFile(windows() / "tarnix.dat", "C:\\OLDER\\PLACE");
+  WriteShortcuts("C:\\GAME");
+  EXPECT_EQ(ReadFile(windows() / "tarnix.dat"), "C:\\GAME");
+  EXPECT_EQ(std::distance(fs::directory_iterator(windows()), fs::directory_iterator()), 2)
+      << "only DESKTOP and tarnix.dat";
+}
+
+// A full disk: what cannot be written whole is the disk-full stop, no cut file stays behind,
+// and the location file of the earlier installation stays as it was.
+TEST_F(ShortcutsTest, AFileThatCannotBeWrittenWholeStopsAndKeepsTheOldLocationFile) {
+  struct Case {
+    const char* what;
+    bool desktop;
+  };
+  const Case cases[] = {{"the desktop's shortcut", true}, {"the location file", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(c());
+    fs::create_directories(windows());
+    fs::create_directories(c() / "GAME");
+    if (k.desktop) fs::create_directories(windows() / "DESKTOP");
+    WriteFile(windows() / "tarnix.dat", "C:\\OLD");
+    config().drive('C').sizeLimitBytes = 64 * 1024;
+    Restart();
+    WriteFile(c() / "FILL.DAT", std::string(64 * 1024 - 2048, 'f'));
+    Restart();
+    EXPECT_EXIT(WriteShortcuts("C:\\GAME"), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(ReadFile(windows() / "tarnix.dat"), "C:\\OLD");
+    EXPECT_FALSE(fs::exists(windows() / "tarnix.new"));
+    EXPECT_FALSE(fs::exists(windows() / "DESKTOP" / "TARNIX.PIF"));
+    EXPECT_FALSE(fs::exists(c() / "GAME" / "TARNIX.PIF"));
+  }
+}
+
 TEST_F(ShortcutsTest, PlainDosWritesNothing) {
   config().windowsDirectory.clear();
   Restart();

@@ -9,6 +9,9 @@
 inline constexpr int kDosPathChars = 159;
 using DosPathText = base::FixedText<kDosPathChars>;
 
+// The drive number (1 = A:) of a path that begins with a drive letter and a colon, else 0.
+int driveNumberOf(std::string_view path);
+
 // True for a bare drive root such as C:\ (3 characters).
 bool isDriveRoot(std::string_view directory);
 
@@ -20,6 +23,12 @@ bool joinDosPath(DosPathText& out, std::string_view directory, std::string_view 
 // True when a name that is meant to stay below the destination would leave it: a ".."
 // component, a drive, or a leading backslash or slash.
 bool leavesDestination(std::string_view relativeName);
+
+// `directory`, one backslash and `name`, a name that the CD supplies for a file the installer
+// writes into that directory; a name that would leave it is the stop below, with `origin`
+// saying where the name comes from.
+void joinInside(DosPathText& out, std::string_view directory, std::string_view name,
+                std::string_view origin);
 
 // The stop for such a name: ShutDown, a message naming the name, where it comes from and the
 // destination, exit code 255.

@@ -30,7 +30,12 @@ extern ExclusionList exclusionList;
 uint32_t MeasureFileList(const char* listPath);
 // True when the part of `name` after its last backslash is on the exclusion list, ignoring case.
 bool IsExcluded(const char* name);
-// 1 when the installation named by the two variables fits on its destination drive.
+// The bytes of the files that the installer writes itself on `drive` (1 = A:) for an
+// installation into `destination`: the settings files, the shortcuts and the location file,
+// each OR-ed with the allocation mask.
+uint32_t InstallerFilesBytes(const char* destination, int32_t drive);
+// 1 when the installation named by the two variables fits on its destination drive, the
+// installer's own files included.
 int CheckFreeSpace(const char* typeVariable, const char* pathVariable);
 
 // The path of an install type's file list: the data directory followed directly by the type's

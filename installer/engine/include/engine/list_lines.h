@@ -3,7 +3,7 @@
 // Reading the engine's text files (file lists, the settings file) the way the run-time
 // library's line read gives them to a DOS program: CR LF comes back as LF, a line is at most
 // 158 characters (a longer one is split and its rest comes back as the next line), and tabs
-// count as spaces. Whatever the last character of a line is, it is taken as its line end.
+// count as spaces.
 
 #include <cstdint>
 #include <string_view>
@@ -34,7 +34,8 @@ class TextLineReader {
   int pending_ = -1;
 };
 
-// A line as read, without its last character (the line end).
+// A line as read, without its line end; a line that has none (the last one of a file, the
+// first part of a split line) comes back whole.
 std::string_view lineBody(const char* line);
 
 // The text up to the first space of `rest` (all of it when there is none); `rest` moves past

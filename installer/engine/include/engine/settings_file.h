@@ -6,6 +6,7 @@
 // The file (CR LF line ends): an empty line, "[tarnix]", "cmpath=DIR" when the predecessor was
 // found, then one line a variable of the table: name, separator character, value.
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/fixed_text.h"
@@ -16,6 +17,10 @@ void ReadSettingsFile();
 // At the start of an installation run, after the destination exists: one file for every
 // variable whose value is a drive path, in the directory it names.
 void WriteSettingsFile();
+// The bytes that WriteSettingsFile will write on `drive` (1 = A:), each file's size OR-ed with
+// the allocation mask, as the space check counts them; the predecessor's line is counted at
+// its longest.
+uint32_t settingsFilesBytes(int drive);
 
 // Searches the local disks C: to Y: for a directory holding "merid.exe" with
 // "gamedata\mtmtmaps.arc" below it.
@@ -34,8 +39,8 @@ extern PredecessorSearch predecessor;
 // The "outp_file=" value, read at start-up and kept for the writer.
 extern base::FixedText<127> settingsFileName;
 
-// One line of a settings file as read (its last character is the line end): false when it is
-// not a variable line; otherwise the name and the value.
+// One line of a settings file as read, with its line end if it has one: false when it is not a
+// variable line; otherwise the name and the value (without the line end).
 bool parseSettingsLine(const char* line, char separator, std::string_view& name,
                        std::string_view& value);
 

@@ -8,8 +8,14 @@
 #include <string_view>
 
 void WriteShortcuts(const char* installDirectory);
-// Writes the PIF image to `path` when the directory part of the path exists.
+// Writes the PIF image to `path` when the directory part of the path exists. A file that
+// cannot be created or written whole stops the program (exit code 255); the location file of
+// an earlier installation is replaced only by a new one written whole.
 void WritePif(const char* path);
+
+// The bytes that WriteShortcuts will write on `drive` (1 = A:) for `installDirectory`, each
+// file's size OR-ed with the allocation mask, as the space check counts them.
+uint32_t shortcutsBytes(std::string_view installDirectory, int drive);
 
 // The name of the current Windows 95 user in the bytes of "system.dat": the bytes after the
 // value name "Current User", as many as the low byte of the record's data length (the byte two
