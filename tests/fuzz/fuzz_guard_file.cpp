@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/destination_path.h"
 #include "engine/guard_lock.h"
 #include "fuzz_machine.h"
 #include "pc/dos.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (guardName.find('\0') != std::string::npos || guardName.find('\r') != std::string::npos) {
     return 0;
   }
+  // A name that leaves the game directory is the stop that says so, a test of its own.
+  if (leavesDestination(guardName)) return 0;
   const std::string_view content = input.substr(newline + 1);
 
   fuzz_support::startMachine();
