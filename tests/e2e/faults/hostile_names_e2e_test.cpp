@@ -165,4 +165,27 @@ TEST(HostileNamesE2e, SettingsFileValues) {
   for (const Case& c : cases) RunRefused(c);
 }
 
+// The names the script gives the files the installer writes into the game directory.
+TEST(HostileNamesE2e, TheSettingsFileNameInTheScript) {
+  auto named = [](std::string name) {
+    return [=](FaultMachine& m) {
+      std::string script = faults::kSettings;
+      const std::string setting = "outp_file=TARNIX.CFG";
+      script.replace(script.find(setting), setting.size(), "outp_file=" + name);
+      m.writeScript(script);
+    };
+  };
+  const Case cases[] = {
+      {"a parent directory", named("..\\OTHER\\NOTES.TXT"), 255,
+       "\n\aERROR: The setting outp_file= names \"..\\OTHER\\NOTES.TXT\", which lies outside the "
+       "destination C:\\TARNIX.\n",
+       false},
+      {"a drive", named("C:\\OTHER\\NOTES.TXT"), 255,
+       "\n\aERROR: The setting outp_file= names \"C:\\OTHER\\NOTES.TXT\", which lies outside the "
+       "destination C:\\TARNIX.\n",
+       false},
+  };
+  for (const Case& c : cases) RunRefused(c);
+}
+
 }  // namespace

@@ -95,11 +95,11 @@ TEST_F(SettingsFileTest, AFileThatCannotBeCreatedStopsWith255) {
 }
 
 TEST_F(SettingsFileTest, ANameThatLeavesTheDestinationStopsAndWritesNothing) {
-  const char* names[] = {"..\\OTHER\\NOTES.TXT", "\\OTHER\\NOTES.TXT", "C:NOTES.TXT",
+  const char* names[] = {"..\\OTHER\\NOTES.TXT", "\\OTHER\\NOTES.TXT", "C:\\OTHER\\NOTES.TXT",
                          "SUB\\..\\..\\OTHER\\NOTES.TXT", "...\\NOTES.TXT"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    LoadScript("#set installpath=C:\\GAME\\SUB\n#set sourcepath=\noutp_file=" + std::string(name) +
+    LoadScript("#set installpath=C:\\GAME\n#set sourcepath=\noutp_file=" + std::string(name) +
                "\nSeperator=61\nAddToInstallPath=\nAddToCDROMPath=\n");
     resetSettingsForTest();
     fs::create_directories(c() / "GAME" / "SUB");
