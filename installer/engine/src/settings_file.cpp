@@ -9,6 +9,7 @@
 #include "engine/list_lines.h"
 #include "engine/stops.h"
 #include "engine/ui.h"
+#include "machine/settings_file_format.h"
 #include "pc/backend.h"
 #include "pc/dos.h"
 #include "screenlib/crit.h"
@@ -76,7 +77,8 @@ void refuseHostileValue(const Variable& v) {
 bool parseSettingsLine(const char* line, char separator, std::string_view& name,
                        std::string_view& value) {
   const std::size_t length = std::strlen(line);
-  if (startsWithIgnoreCase(line, "[tarnix]") || length < 3) return false;
+  if (startsWithIgnoreCase(line, machine::settings_file::kSection.data()) || length < 3)
+    return false;
   const std::string_view text(line, length);
   const std::size_t end = text.find(separator);
   if (end == std::string_view::npos) return false;
@@ -150,7 +152,7 @@ bool isDrivePathVariable(const Variable& v) {
 uint32_t settingsFilesBytes(int drive) {
   const std::size_t sourceSize = sourceDirectoryText().size();
   // The predecessor's line at its longest: whether there will be one is asked later.
-  std::size_t bytes = std::strlen("\r\n[tarnix]\r\n") + std::strlen("cmpath=\r\n") +
+  std::size_t bytes = machine::settings_file::kStart.size() + std::strlen("cmpath=\r\n") +
                       decltype(PredecessorSearch::directory)::kCapacity;
   bytes += std::strlen(GetNameFromScript("AddToInstallPath="));
   bool sourceSeen = false;
@@ -208,7 +210,7 @@ void WriteSettingsFile() {
 
     const base::FixedText<kFieldChars> remembered(v.value.view());
     v.value.append(addToInstallPath.view());
-    std::string content = "\r\n[tarnix]\r\n" + cmpathLine;
+    std::string content = std::string(machine::settings_file::kStart) + cmpathLine;
     for (int k = 0; k < variableCount; ++k) {
       content += variables[k].name.view();
       content += separator;
