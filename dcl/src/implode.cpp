@@ -5,26 +5,24 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "bit_writer.h"
 #include "codes.h"
+#include "implode_levels.h"
+#include "match_finders.h"
 
 namespace dcl {
 namespace {
 
 using namespace detail;
 
-// Positions parsed together; the cheapest path is found over one block at a time.
+// Bytes encoded together: the cheapest path is found over one block at a time, and the buffer
+// slides on by a block once one is encoded.
 constexpr int kBlockBytes = 1 << 16;
-constexpr int kHashBits = 15;
-// Candidates tried per position, and the match length beyond which the first match that long is
-// taken as it is: searching on inside a long match gains little and costs much.
-constexpr int kChainDepth = 32;
-constexpr int kNiceLength = 128;
-// Bytes read past the end of the data by the word-wise compare.
-constexpr int kPadBytes = 8;
-
-constexpr int kNoPosition = -1;
 constexpr uint32_t kInfinite = std::numeric_limits<uint32_t>::max();
+// Most matches a finder reports at one position: one per length from 3 up.
+constexpr int kMaxMatchesAtOnce = kMaxMatch - 2;
 
 struct LengthCode {
   uint16_t pattern;
@@ -48,56 +46,63 @@ constexpr std::array<LengthCode, kEndLength + 1> buildLengthCodes() {
 }
 constexpr auto kLengthCodes = buildLengthCodes();
 
-class BitWriter {
- public:
-  void put(uint64_t bits, int count) {
-    acc_ |= bits << count_;
-    count_ += count;
-    if (count_ >= 32) {
-      const std::size_t at = out_.size();
-      out_.resize(at + 4);
-      for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<uint8_t>(acc_ >> (8 * i));
-      acc_ >>= 32;
-      count_ -= 32;
-    }
-  }
-  void putByte(uint8_t byte) { out_.push_back(byte); }
-  // Pads the last byte with zero bits.
-  void align() {
-    while (count_ > 0) {
-      out_.push_back(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      count_ = std::max(0, count_ - 8);
-    }
-  }
-  std::vector<uint8_t>& bytes() { return out_; }
+// The cost in bits of everything the encoder can write, fixed by the format's codes.
+struct Costs {
+  std::array<uint32_t, 256> literal{};
+  std::array<uint32_t, kMaxMatch + 1> length{};  // the flag bit and the length code
+  std::array<uint32_t, 4097> distance{};         // matches longer than 2
+  std::array<uint32_t, 257> shortDistance{};     // matches of 2
 
- private:
-  uint64_t acc_ = 0;
-  int count_ = 0;
-  std::vector<uint8_t> out_;
+  Costs(LiteralMode mode, int dictionaryBits) {
+    for (int b = 0; b < 256; ++b) {
+      literal[b] = mode == LiteralMode::kBinary ? 9 : 1 + kLiteralBits[b];
+    }
+    for (int len = kMinMatch; len <= kMaxMatch; ++len) {
+      length[len] = 1 + kLengthCodes[len].bits + kLengthCodes[len].extraBits;
+    }
+    for (int dist = 1; dist <= 4096; ++dist) {
+      distance[dist] = kDistanceBits[std::min(63, (dist - 1) >> dictionaryBits)] + dictionaryBits;
+    }
+    for (int dist = 1; dist <= 256; ++dist) {
+      shortDistance[dist] = kDistanceBits[(dist - 1) >> 2] + 2;
+    }
+  }
 };
 
-inline uint32_t hash3(const uint8_t* p) {
-  const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-  return (v * 2654435761u) >> (32 - kHashBits);
+// The cheapest path to a position, packed so that the smaller of two is the cheaper: its
+// total cost in bits, then the length (1 for a literal) and distance of the token ending there.
+using Step = uint64_t;
+constexpr Step packStep(uint32_t price, int length, int distance) {
+  return (static_cast<uint64_t>(price) << 32) | (static_cast<uint32_t>(length) << 16) |
+         static_cast<uint32_t>(distance);
 }
-inline uint32_t pair(const uint8_t* p) {
-  return p[0] | (p[1] << 8);
+constexpr uint32_t stepPrice(Step s) {
+  return static_cast<uint32_t>(s >> 32);
 }
+constexpr int stepLength(Step s) {
+  return static_cast<int>((s >> 16) & 0xFFFF);
+}
+constexpr int stepDistance(Step s) {
+  return static_cast<int>(s & 0xFFFF);
+}
+constexpr Step kUnreached = packStep(kInfinite, 0, 0);
+constexpr Step kPriceBits = ~uint64_t{0} << 32;
 
-inline int matchLength(const uint8_t* a, const uint8_t* b, int limit) {
-  int n = 0;
-  while (n + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    if (x != y) return n + (std::countr_zero(x ^ y) >> 3);
-    n += 8;
+// The costs again, as steps to add to a step's price: adding one to a price gives the step of
+// that token at once.
+struct StepCosts {
+  std::array<Step, 256> literal{};
+  std::array<Step, kMaxMatch + 1> length{};  // its cost and the length
+  std::array<Step, 4097> distance{};         // its cost and the distance
+  std::array<Step, 257> pair{};              // a whole match of 2: cost, length and distance
+
+  explicit StepCosts(const Costs& c) {
+    for (int b = 0; b < 256; ++b) literal[b] = packStep(c.literal[b], 1, 0);
+    for (int l = kMinMatch; l <= kMaxMatch; ++l) length[l] = packStep(c.length[l], l, 0);
+    for (int d = 1; d <= 4096; ++d) distance[d] = packStep(c.distance[d], 0, d);
+    for (int d = 1; d <= 256; ++d) pair[d] = packStep(c.length[2] + c.shortDistance[d], 2, d);
   }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}
+};
 
 }  // namespace
 
@@ -106,154 +111,274 @@ struct Imploder::Impl {
   int dictionaryBytes;
   int dictionaryBits;  // the low distance bits of matches longer than 2
   ImplodeSink sink;
+  LevelParams params;
   bool finished = false;
 
-  std::vector<uint8_t> buffer;  // history, then the block being gathered
-  int fill = 0;
-  int blockStart = 0;
-  int nextInsert = 0;
-  std::vector<int> head;
-  std::vector<int> head2;
-  std::vector<int> prev;
-
-  // Cost in bits of each literal, each length and each distance.
-  std::array<uint32_t, 256> literalCost{};
-  std::array<uint32_t, kMaxMatch + 1> lengthCost{};
-  std::vector<uint32_t> distanceCost;             // index distance, lengths above 2
-  std::array<uint32_t, 257> shortDistanceCost{};  // lengths of 2
-
-  // The cheapest way to reach each position of the block: its cost, and the last step.
-  std::vector<uint32_t> price;
-  std::vector<uint16_t> stepLength;  // 1 for a literal
-  std::vector<uint16_t> stepDistance;
+  // The last dictionary's worth of history, then the block being gathered. Before the first
+  // slide the history is not there yet and positions below `firstValid` hold nothing.
+  std::vector<uint8_t> buffer;
+  int fill;
+  int firstValid;
+  int nextInsert;  // the first position not yet added to the finders
+  Costs costs;
+  StepCosts stepCosts;
+  PairTable pairs;
+  std::optional<HashChainFinder> chains;
+  std::optional<BinaryTreeFinder> tree;
+  std::vector<Step> steps;
   std::vector<uint32_t> path;
-
+  std::array<Match, kMaxMatchesAtOnce> matches;
   BitWriter out;
 
-  Impl(LiteralMode m, DictionarySize d, ImplodeSink s)
+  Impl(LiteralMode m, DictionarySize d, ImplodeSink s, int level)
       : mode(m),
         dictionaryBytes(static_cast<int>(d)),
         dictionaryBits(std::countr_zero(static_cast<unsigned>(d)) - 6),
         sink(std::move(s)),
-        buffer(dictionaryBytes + kBlockBytes + kPadBytes),
-        head(1u << kHashBits, kNoPosition),
-        head2(1u << 16, kNoPosition),
-        prev(dictionaryBytes + kBlockBytes, kNoPosition),
-        distanceCost(dictionaryBytes + 1),
-        price(kBlockBytes + 1),
-        stepLength(kBlockBytes + 1),
-        stepDistance(kBlockBytes + 1) {
-    for (int b = 0; b < 256; ++b) {
-      literalCost[b] = mode == LiteralMode::kBinary ? 9 : 1 + kLiteralBits[b];
+        params(levelParams(level)),
+        buffer(dictionaryBytes + kBlockBytes + kComparePadBytes),
+        fill(dictionaryBytes),
+        firstValid(dictionaryBytes),
+        nextInsert(dictionaryBytes),
+        costs(m, dictionaryBits),
+        stepCosts(costs),
+        steps(params.parser == Parser::kCheapestPath ? kBlockBytes + 1 : 0) {
+    if (params.finder == Finder::kBinaryTree) {
+      tree.emplace(dictionaryBytes, params.hashBits, params.depth, params.niceLength);
+    } else {
+      chains.emplace(dictionaryBytes, params.hashBits, params.depth, params.niceLength);
     }
-    for (int len = kMinMatch; len <= kMaxMatch; ++len) {
-      lengthCost[len] = 1 + kLengthCodes[len].bits + kLengthCodes[len].extraBits;
-    }
-    for (int dist = 1; dist <= dictionaryBytes; ++dist) {
-      distanceCost[dist] = kDistanceBits[(dist - 1) >> dictionaryBits] + dictionaryBits;
-    }
-    for (int dist = 1; dist <= 256; ++dist) {
-      shortDistanceCost[dist] = kDistanceBits[(dist - 1) >> 2] + 2;
-    }
+    out.reserve(16);
     out.putByte(static_cast<uint8_t>(mode));
     out.putByte(static_cast<uint8_t>(dictionaryBits));
   }
 
-  void insertUpTo(int end) {
+  int blockStart() const { return dictionaryBytes; }
+
+  // Adds the positions before `end` to the finders; a position needs three bytes to hash.
+  template <class FinderT>
+  void insertUpTo(FinderT& finder, int end) {
     const uint8_t* data = buffer.data();
-    while (nextInsert < end && nextInsert + 2 < fill) {
-      const int p = nextInsert++;
-      int& h = head[hash3(data + p)];
-      prev[p] = h;
-      h = p;
-      head2[pair(data + p)] = p;
+    const int last = std::min(end, fill - 2);
+    for (; nextInsert < last; ++nextInsert) {
+      pairs.insert(data, nextInsert);
+      finder.insert(data, nextInsert, firstValid, std::min(kMaxMatch, fill - nextInsert));
     }
   }
 
-  void relax(int to, uint32_t cost, int length, int distance) {
-    if (cost < price[to]) {
-      price[to] = cost;
-      stepLength[to] = static_cast<uint16_t>(length);
-      stepDistance[to] = static_cast<uint16_t>(distance);
-    }
-  }
+  // The cheapest encoding of the block, by the costs of the format's codes, over the matches
+  // the finder reports at every position it searches.
+  //
+  // A match of niceLength or more is taken as it is: the positions inside it are added to the
+  // finder and may still end the match early or enter it late, but they are not searched. The
+  // first search after it looks whether the matches it finds began inside it.
+  template <class FinderT>
+  void parseCheapest(FinderT& finder, int end) {
+    const uint8_t* const data = buffer.data();
+    const int start = blockStart();
+    const int count = end - start;
+    Step* const at = steps.data();
+    Match* const found = matches.data();
+    const Step* const literalStep = stepCosts.literal.data();
+    const Step* const lengthStep = stepCosts.length.data();
+    const Step* const distanceStep = stepCosts.distance.data();
+    const Step* const pairStep = stepCosts.pair.data();
+    const uint32_t* const lengthCost = costs.length.data();
+    const int nice = params.niceLength;
+    const int lowest = firstValid;
+    const int lastSearch = count - 3;  // a search needs three bytes
+    std::fill(at + 1, at + count + 1, kUnreached);
+    at[0] = packStep(0, 0, 0);
+    insertUpTo(finder, start);
 
-  // Finds the cheapest encoding of buffer[blockStart, end) and writes it out.
-  void parseBlock(int end) {
-    const uint8_t* data = buffer.data();
-    const int count = end - blockStart;
-    std::fill(price.begin(), price.begin() + count + 1, kInfinite);
-    price[0] = 0;
+    // Of all matches tried, the one reaching furthest: where it ends, and the price at or above
+    // which a match from a later position, to a position before that end, cannot be cheaper
+    // than the same position reached by a shorter length of it.
+    int reachEnd = 0;
+    Step reachLimit = 0;
+    // The match being taken as it is.
+    int carryEnd = 0;
+    Step carryStep = 0;  // its distance
+    int carryFrom = 0;   // its first position not searched; 0 once searched past it
 
-    for (int i = 0; i < count;) {
-      const int pos = blockStart + i;
-      const uint32_t here = price[i];
-      relax(i + 1, here + literalCost[data[pos]], 1, 0);
-      insertUpTo(pos);
-
+    int i = 0;
+    for (; i <= lastSearch; ++i) {
+      const int pos = start + i;
+      const Step here = at[i] & kPriceBits;
+      at[i + 1] = std::min(at[i + 1], here + literalStep[data[pos]]);
+      if (i < carryEnd) {
+        pairs.insert(data, pos);
+        finder.insert(data, pos, lowest, std::min(kMaxMatch, fill - pos));
+        const int length = carryEnd - i;
+        if (length >= 3) {
+          at[carryEnd] = std::min(at[carryEnd], here + carryStep + lengthStep[length]);
+        }
+        continue;
+      }
+      // A position reached for no less than the next one needs no deep search: whatever can
+      // follow it can follow the next one too, since the cost of coding the rest does not grow
+      // as its start moves on. Only the format's length 2 and 3 codes break that rule, so the
+      // nearest candidates, where those are found, are still tried.
+      const bool dominated = (at[i + 1] & kPriceBits) <= here;
       const int maxLength = std::min(kMaxMatch, end - pos);
-      int best = 0;
-      int bestDistance = 0;
-      if (maxLength >= 2) {
-        const int c2 = head2[pair(data + pos)];
-        if (c2 != kNoPosition && pos - c2 <= 256) {
-          const int d = pos - c2;
-          relax(i + 2, here + lengthCost[2] + shortDistanceCost[d], 2, d);
-        }
+      const int pair = pairs.nearestThenInsert(data, pos);
+      if (pair >= lowest && pos - pair <= 256) {
+        at[i + 2] = std::min(at[i + 2], here + pairStep[pos - pair]);
       }
-      if (maxLength >= 3) {
-        best = 2;
-        int cand = head[hash3(data + pos)];
-        const int lowest = pos - dictionaryBytes;
-        for (int depth = 0; depth < kChainDepth && cand >= lowest && cand != kNoPosition; ++depth) {
-          if (data[cand + best] == data[pos + best] && data[cand] == data[pos]) {
-            const int len = matchLength(data + cand, data + pos, maxLength);
-            if (len > best) {
-              const int d = pos - cand;
-              const uint32_t base = here + distanceCost[d];
-              if (len >= kNiceLength) {
-                best = len;
-                bestDistance = d;
-                break;
-              }
-              for (int l = best + 1; l <= len; ++l) relax(i + l, base + lengthCost[l], l, d);
-              best = len;
-              if (len == maxLength) break;
-            }
+      const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found)
+                              : finder.find(data, pos, lowest, maxLength, found);
+      int from = 3;
+      for (int m = 0; m < n; ++m) {
+        const int length = found[m].length;
+        const Step base = here + distanceStep[found[m].distance];
+        if (i + from <= reachEnd && base >= reachLimit) from = reachEnd - i + 1;
+        for (int l = from; l <= length; ++l) at[i + l] = std::min(at[i + l], base + lengthStep[l]);
+        if (i + length > reachEnd) {
+          reachEnd = i + length;
+          reachLimit = (base + lengthStep[length]) - (Step{lengthCost[3]} << 32);
+        }
+        from = length + 1;
+      }
+      if (carryFrom > 0) {
+        for (int m = 0; m < n; ++m) {
+          const int length = found[m].length;
+          const int distance = found[m].distance;
+          const int reach = std::min({i - carryFrom, kMaxMatch - length, pos - distance - lowest});
+          int back = 0;
+          while (back < reach && data[pos - 1 - back] == data[pos - 1 - back - distance]) ++back;
+          if (back == 0) continue;
+          const int from = i - back;
+          const Step base = (at[from] & kPriceBits) + distanceStep[distance];
+          for (int l = back + 3; l <= back + length; ++l) {
+            at[from + l] = std::min(at[from + l], base + lengthStep[l]);
           }
-          cand = prev[cand];
         }
+        carryFrom = 0;
       }
-      if (best >= kNiceLength) {
-        relax(i + best, here + distanceCost[bestDistance] + lengthCost[best], best, bestDistance);
-        i += best;
-      } else {
-        ++i;
+      if (n > 0 && found[n - 1].length >= nice) {
+        carryEnd = i + found[n - 1].length;
+        carryStep = distanceStep[found[n - 1].distance];
+        carryFrom = i + 1;
       }
     }
-    insertUpTo(end);
-    emit(count);
+    nextInsert = std::max(nextInsert, start + i);
+    for (; i < count; ++i) {
+      const int pos = start + i;
+      const Step here = at[i] & kPriceBits;
+      at[i + 1] = std::min(at[i + 1], here + literalStep[data[pos]]);
+      if (i < carryEnd || i + 2 > count) continue;
+      const int pair = pairs.nearest(data, pos);
+      if (pair >= lowest && pos - pair <= 256) {
+        at[i + 2] = std::min(at[i + 2], here + pairStep[pos - pair]);
+      }
+    }
+    emitPath(count);
   }
 
-  void emit(int count) {
+  void emitPath(int count) {
     path.clear();
-    for (int at = count; at > 0; at -= stepLength[at]) path.push_back(static_cast<uint32_t>(at));
-    const uint8_t* data = buffer.data() + blockStart;
+    for (int at = count; at > 0; at -= stepLength(steps[at])) {
+      path.push_back(static_cast<uint32_t>(at));
+    }
+    const uint8_t* data = buffer.data() + blockStart();
+    out.reserve(static_cast<std::size_t>(count) * 14 + 64);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
       const int at = static_cast<int>(*it);
-      const int length = stepLength[at];
-      if (length == 1) {
-        const uint8_t b = data[at - 1];
-        if (mode == LiteralMode::kBinary) {
-          out.put(static_cast<uint64_t>(b) << 1, 9);
-        } else {
-          out.put(static_cast<uint64_t>(kLiteralPatterns[b]) << 1, 1 + kLiteralBits[b]);
-        }
+      const Step step = steps[at];
+      if (stepLength(step) == 1) {
+        putLiteral(data[at - 1]);
       } else {
-        putMatch(length, stepDistance[at]);
+        putMatch(stepLength(step), stepDistance(step));
       }
     }
-    flushOutput();
+  }
+
+  // Greedy with one step of lazy evaluation: a match is put off by a literal when the match at
+  // the next position saves more bits.
+  template <class FinderT>
+  void parseLazy(FinderT& finder, int end) {
+    const uint8_t* data = buffer.data();
+    const int start = blockStart();
+    out.reserve(static_cast<std::size_t>(end - start) * 14 + 64);
+    Match pending{0, 0};
+    int32_t pendingSaving = 0;
+    for (int pos = start; pos < end;) {
+      insertUpTo(finder, pos);
+      Match best{0, 0};
+      int32_t saving = 0;
+      const int maxLength = std::min(kMaxMatch, end - pos);
+      if (maxLength >= 2) {
+        const int lowest = firstValid;
+        const int pair = pairs.nearestThenInsert(data, pos);
+        if (pair >= lowest && pos - pair <= 256) {
+          best = {2, pos - pair};
+          saving = static_cast<int32_t>(costs.literal[data[pos]] + costs.literal[data[pos + 1]] -
+                                        costs.length[2] - costs.shortDistance[pos - pair]);
+        }
+        if (maxLength >= 3) {
+          // A long match waiting to be taken needs less of a search for a better one.
+          const int depth =
+              pending.length >= params.goodLength ? params.depth / 4 + 1 : params.depth;
+          const int found =
+              finder.findWithDepth(data, pos, lowest, maxLength, depth, matches.data());
+          int32_t literals =
+              static_cast<int32_t>(costs.literal[data[pos]] + costs.literal[data[pos + 1]]);
+          int counted = 2;
+          for (int m = 0; m < found; ++m) {
+            const auto [length, distance] = matches[m];
+            for (; counted < length; ++counted) literals += costs.literal[data[pos + counted]];
+            const int32_t s =
+                literals - static_cast<int32_t>(costs.length[length] + costs.distance[distance]);
+            if (s > saving) {
+              saving = s;
+              best = matches[m];
+            }
+          }
+        }
+        nextInsert = pos + 1;
+      }
+      if (pending.length > 0) {
+        if (saving > pendingSaving && params.lazy) {
+          // The match one byte on is better: the byte before it goes as a literal.
+          putLiteral(data[pos - 1]);
+          pending = best;
+          pendingSaving = saving;
+          ++pos;
+          continue;
+        }
+        putMatch(pending.length, pending.distance);
+        const int matchEnd = pos - 1 + pending.length;
+        pending = {0, 0};
+        insertUpTo(finder, matchEnd);
+        pos = matchEnd;
+        nextInsert = std::max(nextInsert, pos);
+        continue;
+      }
+      if (saving <= 0) {
+        putLiteral(data[pos]);
+        ++pos;
+        continue;
+      }
+      if (!params.lazy || best.length >= params.niceLength) {
+        putMatch(best.length, best.distance);
+        insertUpTo(finder, pos + best.length);
+        pos += best.length;
+        continue;
+      }
+      pending = best;
+      pendingSaving = saving;
+      ++pos;
+    }
+    if (pending.length > 0) putMatch(pending.length, pending.distance);
+    insertUpTo(finder, end);
+  }
+
+  void putLiteral(uint8_t b) {
+    if (mode == LiteralMode::kBinary) {
+      out.put(static_cast<uint64_t>(b) << 1, 9);
+    } else {
+      out.put(static_cast<uint64_t>(kLiteralPatterns[b]) << 1, 1 + kLiteralBits[b]);
+    }
   }
 
   void putMatch(int length, int distance) {
@@ -270,33 +395,39 @@ struct Imploder::Impl {
             kDistanceBits[sym] + lowBits);
   }
 
+  void parseBlock(int end) {
+    // The word-wise reads may look past the end; what they see there must not vary.
+    std::memset(buffer.data() + fill, 0, kComparePadBytes);
+    if (tree) {
+      parseCheapest(*tree, end);
+    } else if (params.parser == Parser::kCheapestPath) {
+      parseCheapest(*chains, end);
+    } else {
+      parseLazy(*chains, end);
+    }
+    flushOutput();
+  }
+
   void flushOutput() {
-    auto& bytes = out.bytes();
-    if (!bytes.empty()) sink(bytes.data(), bytes.size());
-    bytes.clear();
+    if (out.size() > 0) sink(out.data(), out.size());
+    out.drop();
   }
 
   // Keeps the last dictionary's worth of bytes as history for the next block.
   void slide() {
-    const int shift = std::max(0, fill - dictionaryBytes);
-    if (shift == 0) return;
-    std::memmove(buffer.data(), buffer.data() + shift, fill - shift);
-    auto rebase = [shift](int& p) { p = p >= shift ? p - shift : kNoPosition; };
-    for (int& p : head) rebase(p);
-    for (int& p : head2) rebase(p);
-    for (int p = shift; p < fill; ++p) {
-      int q = prev[p];
-      rebase(q);
-      prev[p - shift] = q;
-    }
+    const int shift = fill - dictionaryBytes;
+    std::memmove(buffer.data(), buffer.data() + shift, dictionaryBytes);
+    pairs.rebase(shift);
+    if (chains) chains->rebase(shift);
+    if (tree) tree->rebase(shift);
     fill -= shift;
-    blockStart = fill;
     nextInsert -= shift;
+    firstValid = 0;
   }
 
   void write(const uint8_t* data, std::size_t size) {
     while (size > 0) {
-      const int capacity = blockStart + kBlockBytes;
+      const int capacity = blockStart() + kBlockBytes;
       const std::size_t n = std::min<std::size_t>(size, capacity - fill);
       std::memcpy(buffer.data() + fill, data, n);
       fill += static_cast<int>(n);
@@ -310,7 +441,8 @@ struct Imploder::Impl {
   }
 
   void finish() {
-    if (fill > blockStart) parseBlock(fill);
+    if (fill > blockStart()) parseBlock(fill);
+    out.reserve(64);
     putMatch(kEndLength, 0);
     out.align();
     flushOutput();
@@ -318,8 +450,8 @@ struct Imploder::Impl {
   }
 };
 
-Imploder::Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink)
-    : impl_(std::make_unique<Impl>(mode, dictionary, std::move(sink))) {}
+Imploder::Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink, int level)
+    : impl_(std::make_unique<Impl>(mode, dictionary, std::move(sink), level)) {}
 
 Imploder::~Imploder() = default;
 
@@ -332,11 +464,14 @@ void Imploder::finish() {
 }
 
 std::vector<uint8_t> implode(const uint8_t* data, std::size_t size, LiteralMode mode,
-                             DictionarySize dictionary) {
+                             DictionarySize dictionary, int level) {
   std::vector<uint8_t> result;
-  Imploder imploder(mode, dictionary, [&result](const uint8_t* bytes, std::size_t n) {
-    result.insert(result.end(), bytes, bytes + n);
-  });
+  Imploder imploder(
+      mode, dictionary,
+      [&result](const uint8_t* bytes, std::size_t n) {
+        result.insert(result.end(), bytes, bytes + n);
+      },
+      level);
   imploder.write(data, size);
   imploder.finish();
   return result;

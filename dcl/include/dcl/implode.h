@@ -5,8 +5,11 @@
 // it into its own work.
 //
 // The format's codes are fixed, so the cost in bits of every literal and every match is known
-// before encoding. The encoder finds matches with hash chains and chooses, block by block, the
-// sequence of literals and matches of least total cost.
+// before encoding. Levels 1 to 9 trade speed for size as gzip's do: the low levels find matches
+// with short hash-chain searches and take them greedily or one byte lazily; the higher levels
+// choose, block by block, the sequence of literals and matches of least total cost, level 9
+// over the nearest match of every length the dictionary holds at every position. Every level's
+// output is a stream of the same format, which explode() expands the same way.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,13 +26,20 @@ enum class LiteralMode : uint8_t {
 
 enum class DictionarySize : unsigned { k1024 = 1024, k2048 = 2048, k4096 = 4096 };
 
+// Compression levels, as gzip's -1 (--fast) to -9 (--best). A level outside 1 to 9 is taken as
+// the nearest of them.
+inline constexpr int kFastestLevel = 1;
+inline constexpr int kDefaultLevel = 6;
+inline constexpr int kBestLevel = 9;
+
 // Receives the compressed bytes in order.
 using ImplodeSink = std::function<void(const uint8_t* data, std::size_t size)>;
 
 // A stream encoder for input of any length: memory stays the same however much is written.
 class Imploder {
  public:
-  Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink);
+  Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink,
+           int level = kDefaultLevel);
   ~Imploder();
   Imploder(const Imploder&) = delete;
   Imploder& operator=(const Imploder&) = delete;
@@ -45,6 +55,6 @@ class Imploder {
 
 // The whole input as one stream.
 std::vector<uint8_t> implode(const uint8_t* data, std::size_t size, LiteralMode mode,
-                             DictionarySize dictionary);
+                             DictionarySize dictionary, int level = kDefaultLevel);
 
 }  // namespace dcl

@@ -1,0 +1,26 @@
+#include "implode_levels.h"
+
+#include <algorithm>
+#include <array>
+
+#include "codes.h"
+#include "dcl/implode.h"
+
+namespace dcl::detail {
+
+LevelParams levelParams(int level) {
+  static constexpr std::array<LevelParams, 9> kLevels = {{
+      {Finder::kHashChain, Parser::kLazy, 12, 4, 16, 8, false},
+      {Finder::kHashChain, Parser::kLazy, 12, 8, 32, 8, false},
+      {Finder::kHashChain, Parser::kLazy, 13, 16, 64, 16, true},
+      {Finder::kHashChain, Parser::kCheapestPath, 13, 8, 16, 0, false},
+      {Finder::kHashChain, Parser::kCheapestPath, 13, 16, 32, 0, false},
+      {Finder::kHashChain, Parser::kCheapestPath, 13, 48, 48, 0, false},
+      {Finder::kHashChain, Parser::kCheapestPath, 13, 128, 128, 0, false},
+      {Finder::kBinaryTree, Parser::kCheapestPath, 13, 4096, 128, 0, false},
+      {Finder::kBinaryTree, Parser::kCheapestPath, 13, 4096, kMaxMatch, 0, false},
+  }};
+  return kLevels[std::clamp(level, kFastestLevel, kBestLevel) - 1];
+}
+
+}  // namespace dcl::detail

@@ -1,0 +1,261 @@
+#pragma once
+
+// The encoder's two ways of finding earlier occurrences of the bytes at a position: hash chains
+// and a binary tree. Both see one buffer of history and lookahead, addressed by position, and
+// report for each match length they reach the nearest occurrence they met with that length.
+// The format's distance codes grow with the distance, so the nearest occurrence of a length is
+// also its cheapest.
+//
+// Positions are indices into the encoder's buffer. Every 65536 bytes the buffer slides and
+// rebase() moves every stored position down with it; positions that fall off the front become
+// kEmpty, which is never within reach of any position. The links of a position live in a ring
+// of twice the dictionary, so a position within reach never shares its slot with the one
+// being added.
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace dcl::detail {
+
+inline constexpr int kEmpty = -(1 << 30);
+// Bytes the word-wise compare may read past the last byte of the buffer.
+inline constexpr int kComparePadBytes = 8;
+
+struct Match {
+  int length;
+  int distance;
+};
+
+inline uint32_t hash3(const uint8_t* p, int bits) {
+  const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+  return (v * 2654435761u) >> (32 - bits);
+}
+
+// Length of the common prefix of a and b, known to be at least `from`, at most `limit`.
+inline int matchLength(const uint8_t* a, const uint8_t* b, int from, int limit) {
+  int n = from;
+  while (n < limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return std::min(limit, n + (std::countr_zero(x ^ y) >> 3));
+    n += 8;
+  }
+  return limit;
+}
+
+inline void rebasePositions(std::vector<int>& positions, int shift) {
+  for (int& p : positions) p = p >= shift ? p - shift : kEmpty;
+}
+
+// The nearest earlier position of every pair of bytes: the length-2 matches, whose distances
+// reach only 256 bytes back, need no search.
+class PairTable {
+ public:
+  PairTable() : last_(1u << 16, kEmpty) {}
+  // The nearest earlier position of the pair at pos, then pos itself is recorded.
+  int nearestThenInsert(const uint8_t* data, int pos) {
+    int& slot = last_[data[pos] | (data[pos + 1] << 8)];
+    const int previous = slot;
+    slot = pos;
+    return previous;
+  }
+  void insert(const uint8_t* data, int pos) { last_[data[pos] | (data[pos + 1] << 8)] = pos; }
+  int nearest(const uint8_t* data, int pos) const {
+    return last_[data[pos] | (data[pos + 1] << 8)];
+  }
+  void rebase(int shift) { rebasePositions(last_, shift); }
+
+ private:
+  std::vector<int> last_;
+};
+
+// Every position is linked to the previous one with the same hash of its first three bytes; a
+// search walks that chain from the nearest, up to `depth` links. Adding a position costs one
+// store, so the positions inside a long match are cheap to skip.
+class HashChainFinder {
+ public:
+  HashChainFinder(int dictionaryBytes, int hashBits, int depth, int niceLength)
+      : dictionaryBytes_(dictionaryBytes),
+        hashBits_(hashBits),
+        depth_(depth),
+        niceLength_(niceLength),
+        mask_(2 * dictionaryBytes - 1),
+        head_(1u << hashBits, kEmpty),
+        prev_(2 * dictionaryBytes, kEmpty) {}
+
+  // Matches of 3 bytes or more at pos, each longer than the one before, into out; returns their
+  // count. `lowest` is the first position a match may start at; maxLength at least 3. Adds pos
+  // to its chain.
+  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
+    return findWithDepth(data, pos, lowest, maxLength, depth_, out);
+  }
+
+  // The match of 3 at the nearest candidate alone, where a short match is to be found.
+  int findNearest(const uint8_t* data, int pos, int lowest, int /*maxLength*/, Match* out) {
+    return findWithDepth(data, pos, lowest, 3, 1, out);
+  }
+
+  int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength, int depth,
+                    Match* out) {
+    // Locals throughout: the stores into the tables are of int and could otherwise alias every
+    // int member, which the compiler would then read again after each of them.
+    int* const prev = prev_.data();
+    const unsigned mask = static_cast<unsigned>(mask_);
+    int& head = head_[hash3(data + pos, hashBits_)];
+    int cand = head;
+    head = pos;
+    prev[pos & mask] = cand;
+    lowest = std::max(lowest, pos - dictionaryBytes_);
+    const int enough = std::min(niceLength_, maxLength);
+    const uint8_t* const here = data + pos;
+    const uint32_t first = load3(here);
+    int best = 2;
+    uint8_t next = here[best];
+    int count = 0;
+    while (cand >= lowest && depth-- > 0) {
+      const uint8_t* const there = data + cand;
+      // The byte just past the best so far must agree, or this candidate cannot be longer.
+      if (there[best] == next && load3(there) == first) {
+        const int length = matchLength(there, here, 3, maxLength);
+        if (length > best) {
+          best = length;
+          out[count++] = {length, pos - cand};
+          if (length >= enough) break;
+          next = here[best];
+        }
+      }
+      cand = prev[cand & mask];
+    }
+    return count;
+  }
+
+  // Adds pos without searching.
+  void insert(const uint8_t* data, int pos, int /*lowest*/, int /*maxLength*/) {
+    int& head = head_[hash3(data + pos, hashBits_)];
+    prev_[pos & mask_] = head;
+    head = pos;
+  }
+
+  void rebase(int shift) {
+    rebasePositions(head_, shift);
+    rebasePositions(prev_, shift);
+  }
+
+ private:
+  static uint32_t load3(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+
+  int dictionaryBytes_;
+  int hashBits_;
+  int depth_;
+  int niceLength_;
+  int mask_;
+  std::vector<int> head_;
+  std::vector<int> prev_;
+};
+
+// A binary search tree per hash of three bytes, of the positions within reach ordered by the
+// bytes that follow them, newest at the root. Adding a position is a search: the new position
+// becomes the root and the path it walked is split around it. Walking down meets older and
+// older positions whose bytes agree longer and longer with the new one, so the first position
+// met with each length is the nearest with that length in the whole dictionary, however long
+// the chain of equal hashes: what a hash chain finds only when it walks to its end.
+//
+// The tree compares at most niceLength bytes; a position that agrees that far replaces the
+// older one in the tree, and its match is measured on to maxLength.
+class BinaryTreeFinder {
+ public:
+  BinaryTreeFinder(int dictionaryBytes, int hashBits, int depth, int niceLength)
+      : dictionaryBytes_(dictionaryBytes),
+        hashBits_(hashBits),
+        depth_(depth),
+        niceLength_(niceLength),
+        mask_(2 * dictionaryBytes - 1),
+        head_(1u << hashBits, kEmpty),
+        children_(2 * 2 * dictionaryBytes, kEmpty) {}
+
+  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
+    return walk<true>(data, pos, lowest, maxLength, out);
+  }
+  // Adding a position walks the tree anyway, and a shorter walk would cut it: the same as find.
+  int findNearest(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
+    return walk<true>(data, pos, lowest, maxLength, out);
+  }
+  void insert(const uint8_t* data, int pos, int lowest, int maxLength) {
+    walk<false>(data, pos, lowest, maxLength, nullptr);
+  }
+
+  void rebase(int shift) {
+    rebasePositions(head_, shift);
+    rebasePositions(children_, shift);
+  }
+
+ private:
+  // children_[2 * slot] is a position's smaller side, children_[2 * slot + 1] its larger.
+  template <bool kReport>
+  int walk(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
+    // Locals throughout: the tree's stores are of int, and could otherwise alias every int
+    // member, which the compiler would then read again after each of them.
+    int* const children = children_.data();
+    const unsigned mask = static_cast<unsigned>(mask_);
+    int& head = head_[hash3(data + pos, hashBits_)];
+    int cand = head;
+    head = pos;
+    lowest = std::max(lowest, pos - dictionaryBytes_);
+    const int limit = std::min(niceLength_, maxLength);
+    const uint8_t* const here = data + pos;
+    // Where the next position found smaller, or larger, than pos is to be linked.
+    unsigned smallerSlot = 2 * (pos & mask);
+    unsigned largerSlot = smallerSlot + 1;
+    int smallerLength = 0;
+    int largerLength = 0;
+    int best = 2;
+    int count = 0;
+    for (int depth = depth_;; --depth) {
+      if (cand < lowest || depth == 0) {
+        children[smallerSlot] = kEmpty;
+        children[largerSlot] = kEmpty;
+        break;
+      }
+      const uint8_t* const there = data + cand;
+      int length = matchLength(there, here, std::min(smallerLength, largerLength), limit);
+      const unsigned node = 2 * (cand & mask);
+      if (length == limit) {
+        if (kReport && length < maxLength) length = matchLength(there, here, length, maxLength);
+        if (kReport && length > best) out[count++] = {length, pos - cand};
+        // pos takes cand's place: cand's subtrees hang from pos now.
+        children[smallerSlot] = children[node];
+        children[largerSlot] = children[node + 1];
+        break;
+      }
+      if (kReport && length > best) {
+        best = length;
+        out[count++] = {length, pos - cand};
+      }
+      // Which way is as good as a coin toss, so it is chosen without a branch.
+      const unsigned less = there[length] < here[length];
+      const unsigned pick = 0u - less;
+      children[(smallerSlot & pick) | (largerSlot & ~pick)] = cand;
+      const unsigned next = node + less;
+      smallerSlot = (next & pick) | (smallerSlot & ~pick);
+      largerSlot = (largerSlot & pick) | (next & ~pick);
+      smallerLength = less ? length : smallerLength;
+      largerLength = less ? largerLength : length;
+      cand = children[next];
+    }
+    return count;
+  }
+
+  int dictionaryBytes_;
+  int hashBits_;
+  int depth_;
+  int niceLength_;
+  int mask_;
+  std::vector<int> head_;
+  std::vector<int> children_;
+};
+
+}  // namespace dcl::detail
