@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,10 +17,17 @@ using namespace detail;
 
 constexpr unsigned kInputBytes = 2048;
 // History for the largest dictionary, room to decode ahead of it before a flush, and slack for
-// one longest match plus the 8-byte overrun of the word-wise copy.
-constexpr unsigned kCopyOverrun = 8;
+// the few literals decoded between two checks, one longest match and the overrun of the
+// word-wise copy.
+constexpr unsigned kCopyOverrun = 32;
+template <bool kAscii>
+constexpr unsigned kLiteralsPerRefill = 56 / (kAscii ? 1 + kLiteralPeekBits : 9);
 constexpr unsigned kWindowBytes = 10400;
-constexpr unsigned kSlideAt = kWindowBytes - kMaxMatch - kCopyOverrun;
+constexpr unsigned kSlideAt = kWindowBytes - kMaxMatch - kCopyOverrun - kLiteralsPerRefill<false>;
+// The most bits one token takes: flag, length code and its extra bits, distance code and its
+// low bits; and one literal.
+constexpr unsigned kMaxMatchBits = 1 + 7 + 8 + 8 + 6;
+constexpr unsigned kMaxLiteralBits = 1 + kLiteralPeekBits;
 constexpr unsigned kLargestDictionary = 4096;
 static_assert(kSlideAt > kLargestDictionary + 4096, "too little room between two flushes");
 
@@ -44,8 +52,15 @@ static_assert(sizeof(State) + alignof(State) - 1 <= kExplodeWorkAreaBytes,
 // Decode tables, indexed by the next bits of the stream.
 struct LengthEntry {
   uint16_t base;
+  uint16_t extraMask;
+  uint8_t used;   // the literal flag and the length code
+  uint8_t total;  // and the extra bits: where the distance code starts
+};
+// For a distance code: (symbol << low bits) + 1, to which the low bits are added.
+struct DistanceEntry {
+  uint16_t base;
   uint8_t codeBits;
-  uint8_t extraBits;
+  uint8_t total;  // the code and the low bits
 };
 struct CodeEntry {
   uint8_t symbol;
@@ -67,6 +82,38 @@ constexpr std::array<CodeEntry, (1u << 13)> buildTable(const std::array<uint8_t,
 
 constexpr auto kLiteralTable = buildTable(kLiteralBits, kLiteralPatterns, kLiteralPeekBits);
 
+// ASCII literals two at a time: indexed by the next 12 bits of the stream from the literal flag
+// on, the one or two literals that lie wholly inside them and the bits they take; none when the
+// flag says match or the first literal's code is longer.
+struct LiteralPairEntry {
+  uint8_t first;
+  uint8_t second;
+  uint8_t count;
+  uint8_t bits;
+};
+inline constexpr int kLiteralPairPeekBits = 12;
+constexpr std::array<LiteralPairEntry, (1u << kLiteralPairPeekBits)> buildLiteralPairTable() {
+  std::array<LiteralPairEntry, (1u << kLiteralPairPeekBits)> table{};
+  for (uint32_t i = 0; i < table.size(); ++i) {
+    if (i & 1) continue;
+    const CodeEntry a = kLiteralTable[(i >> 1) & ((1u << kLiteralPeekBits) - 1)];
+    const unsigned firstBits = 1 + a.codeBits;
+    if (firstBits > kLiteralPairPeekBits) continue;
+    LiteralPairEntry e{a.symbol, 0, 1, static_cast<uint8_t>(firstBits)};
+    const uint32_t rest = i >> firstBits;
+    if ((rest & 1) == 0) {
+      const CodeEntry b = kLiteralTable[(rest >> 1) & ((1u << kLiteralPeekBits) - 1)];
+      // The second code is known only if all of its bits were among the 12 looked at.
+      if (firstBits + 1 + b.codeBits <= kLiteralPairPeekBits) {
+        e = {a.symbol, b.symbol, 2, static_cast<uint8_t>(firstBits + 1 + b.codeBits)};
+      }
+    }
+    table[i] = e;
+  }
+  return table;
+}
+constexpr auto kLiteralPairTable = buildLiteralPairTable();
+
 constexpr std::array<CodeEntry, 256> buildDistanceTable() {
   const auto wide = buildTable(kDistanceBits, kDistancePatterns, kDistancePeekBits);
   std::array<CodeEntry, 256> table{};
@@ -80,11 +127,28 @@ constexpr std::array<LengthEntry, 128> buildLengthTable() {
   std::array<LengthEntry, 128> table{};
   for (std::size_t i = 0; i < table.size(); ++i) {
     const CodeEntry e = wide[i];
-    table[i] = {kLengthBase[e.symbol], e.codeBits, kLengthExtra[e.symbol]};
+    table[i] = {kLengthBase[e.symbol], static_cast<uint16_t>((1u << kLengthExtra[e.symbol]) - 1),
+                static_cast<uint8_t>(1 + e.codeBits),
+                static_cast<uint8_t>(1 + e.codeBits + kLengthExtra[e.symbol])};
   }
   return table;
 }
 constexpr auto kLengthTable = buildLengthTable();
+
+// One table for the 2 low bits of a match of length 2, one for each dictionary size code.
+constexpr std::array<std::array<DistanceEntry, 256>, 4> buildDistanceTables() {
+  std::array<std::array<DistanceEntry, 256>, 4> tables{};
+  for (unsigned t = 0; t < 4; ++t) {
+    const unsigned lowBits = t == 0 ? 2 : t + 3;
+    for (std::size_t i = 0; i < 256; ++i) {
+      const CodeEntry e = kDistanceTable[i];
+      tables[t][i] = {static_cast<uint16_t>((e.symbol << lowBits) + 1), e.codeBits,
+                      static_cast<uint8_t>(e.codeBits + lowBits)};
+    }
+  }
+  return tables;
+}
+constexpr auto kDistanceTables = buildDistanceTables();
 
 // Fills the input buffer from the read callback once it is used up. False when nothing is left.
 bool fillInput(State& s) {
@@ -131,31 +195,77 @@ void slide(State& s, unsigned dictionaryBytes) {
   s.flushed = keep;
 }
 
+// Copies a match that may overlap what it produces, writing up to kCopyOverrun bytes past its
+// end (the window has room for them; they are overwritten before they are ever read).
 inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
   const uint8_t* src = dst - distance;
+  uint8_t* const end = dst + length;
   if (distance >= 8) {
-    // Whole words: each one reads only bytes written before it.
-    uint8_t* const end = dst + length;
+    // Whole words, each reading only bytes written before it; most matches are done after the
+    // first four, without a test between them.
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + 8, src + 8, 8);
+    std::memcpy(dst + 16, src + 16, 8);
+    std::memcpy(dst + 24, src + 24, 8);
+    if (length <= 32) return;
+    dst += 32;
+    src += 32;
     do {
       std::memcpy(dst, src, 8);
       dst += 8;
       src += 8;
     } while (dst < end);
-  } else if (distance == 1) {
-    std::memset(dst, *src, length);
-  } else {
-    for (unsigned i = 0; i < length; ++i) dst[i] = src[i];
+    return;
+  }
+  if (distance == 1) {
+    uint64_t word = 0x0101010101010101ull * *src;
+    do {
+      std::memcpy(dst, &word, 8);
+      dst += 8;
+    } while (dst < end);
+    return;
+  }
+  // A short period: its first repeats byte by byte, until a whole number of periods reaches 8
+  // bytes back; from there on words can be copied from that far back.
+  const unsigned period = distance * ((8 + distance - 1) / distance);
+  uint8_t* const bytewiseEnd = dst + std::min(length, period);
+  while (dst < bytewiseEnd) {
+    *dst = *src;
+    ++dst;
+    ++src;
+  }
+  src = dst - period;
+  while (dst < end) {
+    std::memcpy(dst, src, 8);
+    dst += 8;
+    src += 8;
   }
 }
 
+// Format notes for the loop below: the literal flag is the lowest bit of the bit buffer; a
+// literal takes 9 bits in binary mode and at most kMaxLiteralBits in ASCII mode; a match at
+// most kMaxMatchBits.
+//
+// While at least 16 bytes of input remain in the buffer, the loop takes the fast path: a refill
+// that always leaves 56 bits or more in the bit buffer, so that no token needs a test for
+// running out of bits, and as many literals as those bits surely hold before the next refill.
+// Near the end of the input it takes one token at a time with every test. The window is slid
+// before each step, so a step never needs to look at its room.
+//
 // The hot loop keeps the bit buffer and the positions in locals: the window is written byte by
 // byte, and stores through a byte pointer could otherwise alias every field of the state.
-int decode(State& s, bool ascii, unsigned dictionaryBits) {
+template <bool kAscii>
+int decode(State& s, unsigned dictionaryBits) {
   const unsigned dictionaryBytes = 64u << dictionaryBits;
+  const unsigned lowMask = (1u << dictionaryBits) - 1;
+  const DistanceEntry* const distances = kDistanceTables[dictionaryBits - 3].data();
+  const std::ptrdiff_t distanceTableGap = distances - kDistanceTables[0].data();
   uint64_t bitBuffer = s.bitBuffer;
   unsigned bitCount = s.bitCount;
   unsigned inputPos = s.inputPos;
   unsigned outputPos = s.outputPos;
+  uint64_t slidOut = s.slidOut;
+  unsigned inputEnd = s.inputEnd;
   uint8_t* const window = s.window;
   const uint8_t* const input = s.input;
   auto save = [&] {
@@ -169,59 +279,139 @@ int decode(State& s, bool ascii, unsigned dictionaryBits) {
     bitCount = s.bitCount;
     inputPos = s.inputPos;
     outputPos = s.outputPos;
+    inputEnd = s.inputEnd;
+    slidOut = s.slidOut;
+  };
+  // Leaves at least 56 bits in the bit buffer; needs 8 bytes of input in the buffer.
+  auto refillWord = [&] {
+    uint64_t word;
+    std::memcpy(&word, input + inputPos, 8);
+    bitBuffer |= word << bitCount;
+    inputPos += (63 - bitCount) >> 3;
+    bitCount |= 56;
+  };
+  // Decodes the literal at the bottom of the bit buffer; returns the bits it took.
+  auto literal = [&](uint64_t bits) -> unsigned {
+    if (kAscii) {
+      const CodeEntry e = kLiteralTable[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
+      window[outputPos++] = e.symbol;
+      return 1u + e.codeBits;
+    }
+    window[outputPos++] = static_cast<uint8_t>(bits >> 1);
+    return 9;
   };
   for (;;) {
-    if (bitCount < 32) {
-      if (s.inputEnd - inputPos >= 8) {
-        uint64_t word;
-        std::memcpy(&word, input + inputPos, 8);
-        bitBuffer |= word << bitCount;
-        inputPos += (63 - bitCount) >> 3;
-        bitCount |= 56;
-      } else {
+    // The fast path: two refills' worth of input in the buffer.
+    while (inputEnd - inputPos >= 16) {
+      if (outputPos >= kSlideAt) {
         save();
-        refill(s);
+        flush(s);
+        slide(s, dictionaryBytes);
         load();
       }
+      refillWord();
+      // As many literals as 56 bits surely hold, then a refill.
+      bool isMatch = false;
+      if (kAscii) {
+        // Two 12-bit looks take up to four literals, then up to two more one at a time.
+        for (unsigned k = 0; k < 2; ++k) {
+          const LiteralPairEntry e =
+              kLiteralPairTable[bitBuffer & ((1u << kLiteralPairPeekBits) - 1)];
+          if (e.count == 0) break;
+          const uint16_t both = static_cast<uint16_t>(e.first | (e.second << 8));
+          std::memcpy(window + outputPos, &both, 2);
+          outputPos += e.count;
+          bitBuffer >>= e.bits;
+          bitCount -= e.bits;
+        }
+      }
+      for (unsigned k = 0; k < (kAscii ? 2 : kLiteralsPerRefill<kAscii>); ++k) {
+        if (bitBuffer & 1) {
+          isMatch = true;
+          break;
+        }
+        if (kAscii && bitCount < kMaxLiteralBits) break;
+        const unsigned used = literal(bitBuffer);
+        bitBuffer >>= used;
+        bitCount -= used;
+      }
+      if (!isMatch) continue;
+      if (bitCount < kMaxMatchBits) refillWord();
+      const uint64_t bits = bitBuffer;
+      const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+      const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
+      if (length == kEndLength) {
+        bitBuffer >>= le.total;
+        bitCount -= le.total;
+        save();
+        return kExplodeOk;
+      }
+      const bool isPair = length == 2;
+      // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
+      const DistanceEntry* const table = distances - (isPair ? distanceTableGap : 0);
+      const uint64_t distanceBits = bits >> le.total;
+      const DistanceEntry de = table[distanceBits & ((1u << kDistancePeekBits) - 1)];
+      const unsigned distance =
+          de.base + (static_cast<unsigned>(distanceBits >> de.codeBits) & (isPair ? 3u : lowMask));
+      const unsigned used = le.total + de.total;
+      if (distance > slidOut + outputPos) {
+        save();
+        return kExplodeDistanceTooFar;
+      }
+      copyMatch(window + outputPos, distance, length);
+      outputPos += length;
+      bitBuffer >>= used;
+      bitCount -= used;
+    }
+
+    // One token with every test: the input may end inside it.
+    if (outputPos >= kSlideAt) {
+      save();
+      flush(s);
+      slide(s, dictionaryBytes);
+      load();
+    }
+    if (bitCount < 32) {
+      save();
+      refill(s);
+      load();
     }
     const uint64_t bits = bitBuffer;
     unsigned used;
     if ((bits & 1) == 0) {
-      unsigned literal;
-      if (ascii) {
-        const CodeEntry e = kLiteralTable[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-        literal = e.symbol;
-        used = 1 + e.codeBits;
-      } else {
-        literal = static_cast<unsigned>(bits >> 1) & 0xFF;
-        used = 9;
-      }
+      const unsigned produced = outputPos;
+      used = literal(bits);
       if (used > bitCount) {
+        outputPos = produced;
         save();
         return kExplodeInputEnded;
       }
-      window[outputPos++] = static_cast<uint8_t>(literal);
     } else {
       const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-      used = 1 + le.codeBits;
-      const unsigned length =
-          le.base + (static_cast<unsigned>(bits >> used) & ((1u << le.extraBits) - 1));
-      used += le.extraBits;
+      used = le.total;
+      const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
       if (length == kEndLength) {
+        const bool complete = used <= bitCount;
+        if (complete) {
+          bitBuffer >>= used;
+          bitCount -= used;
+        }
         save();
-        return used > bitCount ? kExplodeInputEnded : kExplodeOk;
+        return complete ? kExplodeOk : kExplodeInputEnded;
       }
-      const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
-      const CodeEntry de = kDistanceTable[(bits >> used) & 0xFF];
-      used += de.codeBits;
-      const unsigned distance = (static_cast<unsigned>(de.symbol) << lowBits) +
-                                (static_cast<unsigned>(bits >> used) & ((1u << lowBits) - 1)) + 1;
-      used += lowBits;
+      const bool isPair = length == 2;
+      // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
+      const DistanceEntry* const table = distances - (isPair ? distanceTableGap : 0);
+      const uint64_t distanceBits = bits >> used;
+      const DistanceEntry de = table[distanceBits & ((1u << kDistancePeekBits) - 1)];
+      const unsigned distance =
+          de.base + (static_cast<unsigned>(distanceBits >> de.codeBits) & (isPair ? 3u : lowMask));
+      used += de.total;
       if (used > bitCount) {
         save();
         return kExplodeInputEnded;
       }
-      if (distance > s.slidOut + outputPos) {
+      if (distance > slidOut + outputPos) {
         save();
         return kExplodeDistanceTooFar;
       }
@@ -230,12 +420,6 @@ int decode(State& s, bool ascii, unsigned dictionaryBits) {
     }
     bitBuffer >>= used;
     bitCount -= used;
-    if (outputPos >= kSlideAt) {
-      save();
-      flush(s);
-      slide(s, dictionaryBytes);
-      load();
-    }
   }
 }
 
@@ -258,7 +442,7 @@ int explode(ReadCallback read, WriteCallback write, char* workArea, void* param)
   if (header[0] > 1) return kExplodeBadLiteralMode;
   if (header[1] < 4 || header[1] > 6) return kExplodeBadDictionarySize;
 
-  const int result = decode(s, header[0] == 1, header[1]);
+  const int result = header[0] == 1 ? decode<true>(s, header[1]) : decode<false>(s, header[1]);
   flush(s);
   return result;
 }
