@@ -1,162 +1,123 @@
-// Throughput of explode beside zlib's inflate, and size and throughput of implode beside
-// deflate (level 6), on text, machine code and incompressible bytes, each cut into the
-// 262,144-byte chunks of a data archive and compressed chunk by chunk.
+// The DCL codec beside the references the project already uses, on real text and machine code
+// read at run time (corpus.h): implode beside zlib's deflate at level 6 and beside the encoder
+// as it was before compression levels; explode beside libdeflate's and zlib's inflate, in both
+// literal modes, with all three dictionary sizes, on whole streams and on the 262144-byte chunks
+// of a data archive. After the runs a table sets each figure against its goal.
 //
-// After the runs a table sets each figure against its goal. The machine code is read at run
-// time from a system binary (nothing of it is kept in the tree); the other inputs are made here
-// from fixed seeds, so every run sees the same bytes.
+// Run with --benchmark_repetitions=N (and --benchmark_enable_random_interleaving=true on a
+// busy machine): the goals are then judged by the medians.
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
-#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "corpus.h"
 #include "dcl/explode.h"
 #include "dcl/implode.h"
+#include "goal_reporter.h"
+#include "previous_implode.h"
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 262144;
-constexpr std::size_t kInputBytes = 4 * kChunkBytes;
-
 using Bytes = std::vector<uint8_t>;
+using dcl::DictionarySize;
+using dcl::LiteralMode;
 
-uint64_t splitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+constexpr std::size_t kChunkBytes = 262144;
+constexpr std::size_t kSmallBytes = std::size_t{1} << 20;
+constexpr std::size_t kLargeBytes = std::size_t{32} << 20;
+
+struct CorpusSpec {
+  dclbench::CorpusKind kind;
+  std::size_t size_bytes;
+  const char* name;
+};
+constexpr std::array<CorpusSpec, 4> kCorpora = {{
+    {dclbench::CorpusKind::kText, kSmallBytes, "text-1M"},
+    {dclbench::CorpusKind::kText, kLargeBytes, "text-32M"},
+    {dclbench::CorpusKind::kMachineCode, kSmallBytes, "code-1M"},
+    {dclbench::CorpusKind::kMachineCode, kLargeBytes, "code-32M"},
+}};
+
+constexpr std::array<LiteralMode, 2> kModes = {LiteralMode::kBinary, LiteralMode::kAscii};
+constexpr std::array<DictionarySize, 3> kDictionaries = {
+    DictionarySize::k1024, DictionarySize::k2048, DictionarySize::k4096};
+
+const char* modeName(LiteralMode mode) {
+  return mode == LiteralMode::kBinary ? "binary" : "ascii";
+}
+const char* framingName(bool chunks) {
+  return chunks ? "chunks" : "whole";
 }
 
-// English-like prose: sentences of words drawn from a fixed list of common words, with
-// capitals, commas, full stops and paragraphs.
-Bytes makeText() {
-  static const char* const kWords[] = {
-      "the",      "of",        "and",      "to",      "in",      "is",     "you",       "that",
-      "it",       "he",        "was",      "for",     "on",      "are",    "as",        "with",
-      "his",      "they",      "at",       "be",      "this",    "have",   "from",      "or",
-      "one",      "had",       "by",       "word",    "but",     "not",    "what",      "all",
-      "were",     "we",        "when",     "your",    "can",     "said",   "there",     "use",
-      "an",       "each",      "which",    "she",     "do",      "how",    "their",     "if",
-      "will",     "up",        "other",    "about",   "out",     "many",   "then",      "them",
-      "these",    "so",        "some",     "her",     "would",   "make",   "like",      "him",
-      "into",     "time",      "has",      "look",    "two",     "more",   "write",     "go",
-      "see",      "number",    "no",       "way",     "could",   "people", "my",        "than",
-      "first",    "water",     "been",     "call",    "who",     "oil",    "its",       "now",
-      "find",     "long",      "down",     "day",     "did",     "get",    "come",      "made",
-      "may",      "part",      "over",     "new",     "sound",   "take",   "only",      "little",
-      "work",     "know",      "place",    "year",    "live",    "me",     "back",      "give",
-      "most",     "very",      "after",    "thing",   "our",     "just",   "name",      "good",
-      "sentence", "man",       "think",    "say",     "great",   "where",  "help",      "through",
-      "much",     "before",    "line",     "right",   "too",     "mean",   "old",       "any",
-      "same",     "tell",      "boy",      "follow",  "came",    "want",   "show",      "also",
-      "around",   "form",      "three",    "small",   "set",     "put",    "end",       "does",
-      "another",  "well",      "large",    "must",    "big",     "even",   "such",      "because",
-      "turn",     "here",      "why",      "ask",     "went",    "men",    "read",      "need",
-      "land",     "different", "home",     "us",      "move",    "try",    "kind",      "hand",
-      "picture",  "again",     "change",   "off",     "play",    "spell",  "air",       "away",
-      "animal",   "house",     "point",    "page",    "letter",  "mother", "answer",    "found",
-      "study",    "still",     "learn",    "should",  "America", "world",  "high",      "every",
-      "near",     "add",       "food",     "between", "own",     "below",  "country",   "plant",
-      "last",     "school",    "father",   "keep",    "tree",    "never",  "start",     "city",
-      "earth",    "eye",       "light",    "thought", "head",    "under",  "story",     "saw",
-      "left",     "few",       "while",    "along",   "might",   "close",  "something", "seem",
-      "next",     "hard",      "open",     "example", "begin",   "life",   "always",    "those",
-      "both",     "paper",     "together", "got",     "group",   "often",  "run",       "important",
-      "until",    "children",  "side",     "feet",    "car",     "mile",   "night",     "walk"};
-  constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
-  uint64_t seed = 1996;
-  std::string text;
-  while (text.size() < kInputBytes) {
-    const int words = 4 + static_cast<int>(splitMix(seed) % 14);
-    for (int w = 0; w < words; ++w) {
-      std::string word = kWords[splitMix(seed) % kWordCount];
-      if (w == 0) word[0] = static_cast<char>(std::toupper(word[0]));
-      text += word;
-      if (w + 1 < words) text += splitMix(seed) % 9 == 0 ? ", " : " ";
-    }
-    text += splitMix(seed) % 6 == 0 ? ".\r\n\r\n" : ". ";
+// Corpora are read when a benchmark first needs them, so a filtered run reads only its own.
+const Bytes& corpus(int which) {
+  static std::array<std::optional<Bytes>, kCorpora.size()> loaded;
+  if (!loaded[which]) {
+    loaded[which] = dclbench::loadCorpus(kCorpora[which].kind, kCorpora[which].size_bytes).bytes;
   }
-  text.resize(kInputBytes);
-  return Bytes(text.begin(), text.end());
+  return *loaded[which];
 }
 
-// A program's bytes: the first readable of a few binaries every build machine has.
-Bytes makeMachineCode() {
-  for (const char* path : {"/usr/bin/cmake", "/usr/bin/ctest", "/proc/self/exe"}) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() >= kInputBytes) {
-      // Past the headers and symbol tables, into the code.
-      const std::size_t start = std::min(bytes.size() - kInputBytes, bytes.size() / 4);
-      return Bytes(bytes.begin() + start, bytes.begin() + start + kInputBytes);
-    }
-  }
-  std::fprintf(stderr, "dcl_bench: no binary of at least %zu bytes found\n", kInputBytes);
-  std::exit(1);
-}
-
-Bytes makeIncompressible() {
-  uint64_t seed = 0x7A21;
-  Bytes bytes(kInputBytes);
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    const uint64_t v = splitMix(seed);
-    std::memcpy(bytes.data() + i, &v, 8);
-  }
-  return bytes;
-}
-
-const Bytes& input(int which) {
-  static const Bytes inputs[] = {makeText(), makeMachineCode(), makeIncompressible()};
-  return inputs[which];
-}
-const char* const kInputNames[] = {"text", "code", "random"};
-
-std::vector<Bytes> chunksOf(const Bytes& data) {
-  std::vector<Bytes> chunks;
-  for (std::size_t at = 0; at < data.size(); at += kChunkBytes) {
-    const std::size_t n = std::min(kChunkBytes, data.size() - at);
-    chunks.emplace_back(data.begin() + at, data.begin() + at + n);
-  }
-  return chunks;
-}
-
-std::vector<Bytes> implodeChunks(const Bytes& data, dcl::LiteralMode mode) {
-  std::vector<Bytes> out;
-  for (const Bytes& chunk : chunksOf(data)) {
-    out.push_back(dcl::implode(chunk.data(), chunk.size(), mode, dcl::DictionarySize::k4096));
+// The input as one piece, or as an archive's chunks.
+std::vector<std::pair<const uint8_t*, std::size_t>> pieces(const Bytes& data, bool chunks) {
+  std::vector<std::pair<const uint8_t*, std::size_t>> out;
+  const std::size_t step = chunks ? kChunkBytes : data.size();
+  for (std::size_t at = 0; at < data.size(); at += step) {
+    out.emplace_back(data.data() + at, std::min(step, data.size() - at));
   }
   return out;
 }
 
-std::vector<Bytes> deflateChunks(const Bytes& data) {
-  std::vector<Bytes> out;
-  for (const Bytes& chunk : chunksOf(data)) {
-    uLongf size = compressBound(chunk.size());
-    Bytes z(size);
-    if (compress2(z.data(), &size, chunk.data(), chunk.size(), 6) != Z_OK) std::abort();
-    z.resize(size);
-    out.push_back(std::move(z));
-  }
-  return out;
-}
-
-std::size_t totalSize(const std::vector<Bytes>& chunks) {
+std::size_t totalSize(const std::vector<Bytes>& streams) {
   std::size_t n = 0;
-  for (const Bytes& c : chunks) n += c.size();
+  for (const Bytes& s : streams) n += s.size();
   return n;
 }
 
-// The installer's way of feeding explode: the whole chunk in memory, the output buffer sized
-// to the chunk.
-struct ChunkIo {
+// Default-level streams, made once for every benchmark that explodes them.
+const std::vector<Bytes>& imploded(int which, LiteralMode mode, DictionarySize dictionary,
+                                   bool chunks) {
+  static std::map<std::tuple<int, LiteralMode, DictionarySize, bool>, std::vector<Bytes>> made;
+  auto& streams = made[{which, mode, dictionary, chunks}];
+  if (streams.empty()) {
+    for (const auto& [data, size] : pieces(corpus(which), chunks)) {
+      streams.push_back(dcl::implode(data, size, mode, dictionary));
+    }
+  }
+  return streams;
+}
+
+const std::vector<Bytes>& deflated(int which, bool chunks) {
+  static std::map<std::pair<int, bool>, std::vector<Bytes>> made;
+  auto& streams = made[{which, chunks}];
+  if (streams.empty()) {
+    for (const auto& [data, size] : pieces(corpus(which), chunks)) {
+      uLongf out = compressBound(size);
+      Bytes z(out);
+      if (compress2(z.data(), &out, data, size, 6) != Z_OK) std::abort();
+      z.resize(out);
+      streams.push_back(std::move(z));
+    }
+  }
+  return streams;
+}
+
+// The installer's way of feeding explode: the compressed bytes in memory, pulled as asked, and
+// the expanded bytes pushed into a buffer the size of the expected output.
+struct StreamIo {
   const uint8_t* in;
   std::size_t inLeft;
   uint8_t* out;
@@ -164,8 +125,8 @@ struct ChunkIo {
   std::size_t outCapacity;
 };
 
-unsigned readChunk(char* buffer, unsigned* size, void* param) {
-  auto* io = static_cast<ChunkIo*>(param);
+unsigned readStream(char* buffer, unsigned* size, void* param) {
+  auto* io = static_cast<StreamIo*>(param);
   const unsigned n = static_cast<unsigned>(std::min<std::size_t>(*size, io->inLeft));
   std::memcpy(buffer, io->in, n);
   io->in += n;
@@ -174,145 +135,273 @@ unsigned readChunk(char* buffer, unsigned* size, void* param) {
   return n;
 }
 
-void writeChunk(char* buffer, unsigned* size, void* param) {
-  auto* io = static_cast<ChunkIo*>(param);
+void writeStream(char* buffer, unsigned* size, void* param) {
+  auto* io = static_cast<StreamIo*>(param);
   const std::size_t n = std::min<std::size_t>(*size, io->outCapacity - io->outPos);
   std::memcpy(io->out + io->outPos, buffer, n);
   io->outPos += n;
 }
 
-void BM_Explode(benchmark::State& state, int which, dcl::LiteralMode mode) {
-  const Bytes& data = input(which);
-  const std::vector<Bytes> chunks = implodeChunks(data, mode);
-  Bytes out(kChunkBytes);
+// Explodes every stream into out, one after the other; false on any error or short output.
+bool explodeAll(const std::vector<Bytes>& streams, Bytes& out, std::size_t pieceBytes) {
   alignas(8) static char work[dcl::kExplodeWorkAreaBytes];
-  for (auto _ : state) {
-    for (const Bytes& c : chunks) {
-      ChunkIo io{c.data(), c.size(), out.data(), 0, out.size()};
-      if (dcl::explode(readChunk, writeChunk, work, &io) != dcl::kExplodeOk) {
-        state.SkipWithError("explode failed");
-        return;
-      }
-      benchmark::DoNotOptimize(out.data());
-    }
+  std::size_t at = 0;
+  for (const Bytes& s : streams) {
+    const std::size_t expect = std::min(pieceBytes, out.size() - at);
+    StreamIo io{s.data(), s.size(), out.data() + at, 0, expect};
+    if (dcl::explode(readStream, writeStream, work, &io) != dcl::kExplodeOk) return false;
+    if (io.outPos != expect) return false;
+    at += expect;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["ratio"] = static_cast<double>(totalSize(chunks)) / data.size();
+  return at == out.size();
 }
 
-void BM_Inflate(benchmark::State& state, int which) {
-  const Bytes& data = input(which);
-  const std::vector<Bytes> chunks = deflateChunks(data);
-  Bytes out(kChunkBytes);
+void BM_Explode(benchmark::State& state, int which, LiteralMode mode, DictionarySize dictionary,
+                bool chunks) {
+  const Bytes& data = corpus(which);
+  const std::vector<Bytes>& streams = imploded(which, mode, dictionary, chunks);
+  const std::size_t piece = chunks ? kChunkBytes : data.size();
+  Bytes out(data.size());
+  if (!explodeAll(streams, out, piece) || out != data) {
+    state.SkipWithError("explode did not give the input back");
+    return;
+  }
   for (auto _ : state) {
-    for (const Bytes& c : chunks) {
-      uLongf size = out.size();
-      if (uncompress(out.data(), &size, c.data(), c.size()) != Z_OK) {
+    explodeAll(streams, out, piece);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(totalSize(streams)) / data.size();
+}
+
+void BM_Libdeflate(benchmark::State& state, int which, bool chunks) {
+  const Bytes& data = corpus(which);
+  const std::vector<Bytes>& streams = deflated(which, chunks);
+  const std::size_t piece = chunks ? kChunkBytes : data.size();
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  Bytes out(data.size());
+  for (auto _ : state) {
+    std::size_t at = 0;
+    for (const Bytes& s : streams) {
+      const std::size_t n = std::min(piece, data.size() - at);
+      if (libdeflate_zlib_decompress(d.get(), s.data(), s.size(), out.data() + at, n, nullptr) !=
+          LIBDEFLATE_SUCCESS) {
+        state.SkipWithError("libdeflate failed");
+        return;
+      }
+      at += n;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(totalSize(streams)) / data.size();
+}
+
+void BM_Inflate(benchmark::State& state, int which, bool chunks) {
+  const Bytes& data = corpus(which);
+  const std::vector<Bytes>& streams = deflated(which, chunks);
+  const std::size_t piece = chunks ? kChunkBytes : data.size();
+  Bytes out(data.size());
+  for (auto _ : state) {
+    std::size_t at = 0;
+    for (const Bytes& s : streams) {
+      uLongf n = std::min(piece, data.size() - at);
+      if (uncompress(out.data() + at, &n, s.data(), s.size()) != Z_OK) {
         state.SkipWithError("inflate failed");
         return;
       }
-      benchmark::DoNotOptimize(out.data());
+      at += n;
     }
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["ratio"] = static_cast<double>(totalSize(chunks)) / data.size();
 }
 
-void BM_Implode(benchmark::State& state, int which) {
-  const Bytes& data = input(which);
-  std::size_t compressed = 0;
+// Sizes of whole streams and of chunks, taken once outside the timing.
+template <class Encode>
+void sizeCounters(benchmark::State& state, const Bytes& data, Encode encode) {
+  std::size_t chunks = 0;
+  for (const auto& [p, n] : pieces(data, true)) chunks += encode(p, n).size();
+  state.counters["chunks"] = static_cast<double>(chunks);
+}
+
+void BM_Implode(benchmark::State& state, int which, LiteralMode mode, int level) {
+  const Bytes& data = corpus(which);
+  auto encode = [&](const uint8_t* p, std::size_t n) {
+    return dcl::implode(p, n, mode, DictionarySize::k4096, level);
+  };
+  Bytes packed;
   for (auto _ : state) {
-    compressed = totalSize(implodeChunks(data, dcl::LiteralMode::kBinary));
+    packed = encode(data.data(), data.size());
+    benchmark::DoNotOptimize(packed.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["compressed"] = static_cast<double>(compressed);
+  state.counters["compressed"] = static_cast<double>(packed.size());
+  // Every level's output must expand to the input, byte for byte.
+  Bytes out(data.size());
+  state.counters["expands"] = explodeAll({packed}, out, data.size()) && out == data ? 1 : 0;
+  if (level == dcl::kDefaultLevel) sizeCounters(state, data, encode);
+}
+
+void BM_Previous(benchmark::State& state, int which, LiteralMode mode) {
+  const Bytes& data = corpus(which);
+  auto encode = [&](const uint8_t* p, std::size_t n) {
+    return dclbench::previous::implode(p, n, mode, DictionarySize::k4096);
+  };
+  Bytes packed;
+  for (auto _ : state) {
+    packed = encode(data.data(), data.size());
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["compressed"] = static_cast<double>(packed.size());
+  sizeCounters(state, data, encode);
 }
 
 void BM_Deflate(benchmark::State& state, int which) {
-  const Bytes& data = input(which);
-  std::size_t compressed = 0;
-  for (auto _ : state) compressed = totalSize(deflateChunks(data));
+  const Bytes& data = corpus(which);
+  Bytes z(compressBound(data.size()));
+  uLongf size = 0;
+  for (auto _ : state) {
+    size = z.size();
+    if (compress2(z.data(), &size, data.data(), data.size(), 6) != Z_OK) {
+      state.SkipWithError("deflate failed");
+      return;
+    }
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["compressed"] = static_cast<double>(compressed);
+  state.counters["compressed"] = static_cast<double>(size);
 }
 
-// Keeps every run's figures so that the goals can be checked after the table.
-class GoalReporter : public benchmark::ConsoleReporter {
- public:
-  struct Figures {
-    double bytesPerSecond = 0;
-    double compressed = 0;
-  };
+std::string implodeName(int which, LiteralMode mode, int level) {
+  return std::string("Implode/") + kCorpora[which].name + "/" + modeName(mode) + "/level" +
+         std::to_string(level);
+}
+std::string previousName(int which, LiteralMode mode) {
+  return std::string("Previous/") + kCorpora[which].name + "/" + modeName(mode);
+}
+std::string deflateName(int which) {
+  return std::string("Deflate/") + kCorpora[which].name;
+}
+std::string explodeName(int which, LiteralMode mode, DictionarySize dictionary, bool chunks) {
+  return std::string("Explode/") + kCorpora[which].name + "/" + modeName(mode) + "/" +
+         std::to_string(static_cast<unsigned>(dictionary)) + "/" + framingName(chunks);
+}
+std::string libdeflateName(int which, bool chunks) {
+  return std::string("Libdeflate/") + kCorpora[which].name + "/" + framingName(chunks);
+}
+std::string inflateName(int which, bool chunks) {
+  return std::string("Inflate/") + kCorpora[which].name + "/" + framingName(chunks);
+}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      Figures& f = figures_[run.benchmark_name()];
-      const auto speed = run.counters.find("bytes_per_second");
-      if (speed != run.counters.end()) f.bytesPerSecond = speed->second;
-      const auto size = run.counters.find("compressed");
-      if (size != run.counters.end()) f.compressed = size->second;
+bool isSmall(int which) {
+  return kCorpora[which].size_bytes == kSmallBytes;
+}
+
+void registerAll() {
+  for (int which = 0; which < static_cast<int>(kCorpora.size()); ++which) {
+    for (LiteralMode mode : kModes) {
+      // All levels on the small corpora; the default on the large ones as well.
+      for (int level = dcl::kFastestLevel; level <= dcl::kBestLevel; ++level) {
+        if (!isSmall(which) && level != dcl::kDefaultLevel) continue;
+        benchmark::RegisterBenchmark(implodeName(which, mode, level).c_str(), BM_Implode, which,
+                                     mode, level)
+            ->Unit(benchmark::kMillisecond);
+      }
+      benchmark::RegisterBenchmark(previousName(which, mode).c_str(), BM_Previous, which, mode)
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(deflateName(which).c_str(), BM_Deflate, which)
+        ->Unit(benchmark::kMillisecond);
+    for (bool chunks : {false, true}) {
+      for (LiteralMode mode : kModes) {
+        for (DictionarySize dictionary : kDictionaries) {
+          benchmark::RegisterBenchmark(explodeName(which, mode, dictionary, chunks).c_str(),
+                                       BM_Explode, which, mode, dictionary, chunks);
+        }
+      }
+      benchmark::RegisterBenchmark(libdeflateName(which, chunks).c_str(), BM_Libdeflate, which,
+                                   chunks);
+      benchmark::RegisterBenchmark(inflateName(which, chunks).c_str(), BM_Inflate, which, chunks);
+    }
+  }
+}
+
+void printGoals(const dclbench::GoalReporter& r) {
+  auto speed = [&](const std::string& a, const std::string& b) {
+    return r.figure(a, "bytes_per_second") / r.figure(b, "bytes_per_second");
+  };
+  auto size = [&](const std::string& a, const std::string& ca, const std::string& b,
+                  const std::string& cb) { return r.figure(a, ca) / r.figure(b, cb); };
+  const int level = dcl::kDefaultLevel;
+
+  dclbench::GoalReporter::printHeading("implode, default level " + std::to_string(level) +
+                                       ", dictionary 4096");
+  for (int which = 0; which < static_cast<int>(kCorpora.size()); ++which) {
+    for (LiteralMode mode : kModes) {
+      const std::string name = implodeName(which, mode, level);
+      const std::string what = std::string(kCorpora[which].name) + " " + modeName(mode);
+      dclbench::GoalReporter::printGoal(what + ": speed vs zlib -6",
+                                        speed(name, deflateName(which)), 1.0, true);
+      dclbench::GoalReporter::printGoal(
+          what + ": size vs previous encoder, whole",
+          size(name, "compressed", previousName(which, mode), "compressed"), 1.0, false);
+      dclbench::GoalReporter::printGoal(what + ": size vs previous encoder, chunks",
+                                        size(name, "chunks", previousName(which, mode), "chunks"),
+                                        1.0, false);
     }
   }
 
-  void printGoals() const {
-    std::printf("\n%-44s %10s %8s  %s\n", "goal", "measured", "target", "");
-    check("explode/text/binary vs inflate/text", speed("Explode/text/binary", "Inflate/text"), 1.0,
-          true);
-    check("explode/text/ascii vs inflate/text", speed("Explode/text/ascii", "Inflate/text"), 1.0,
-          true);
-    check("explode/code/binary vs inflate/code", speed("Explode/code/binary", "Inflate/code"), 1.0,
-          true);
-    check("explode/code/ascii vs inflate/code", speed("Explode/code/ascii", "Inflate/code"), 1.0,
-          true);
-    check("explode/random/binary vs explode/text/binary",
-          speed("Explode/random/binary", "Explode/text/binary"), 0.9, true);
-    check("implode/text size vs deflate/text", size("Implode/text", "Deflate/text"), 1.20, false);
-    check("implode/code size vs deflate/code", size("Implode/code", "Deflate/code"), 1.08, false);
-    check("implode/text speed vs deflate/text", speed("Implode/text", "Deflate/text"), 0.8, true);
-    check("implode/code speed vs deflate/code", speed("Implode/code", "Deflate/code"), 0.8, true);
+  dclbench::GoalReporter::printHeading("implode levels 1 to 9 (1 = expands byte for byte)");
+  for (int which = 0; which < static_cast<int>(kCorpora.size()); ++which) {
+    if (!isSmall(which)) continue;
+    for (LiteralMode mode : kModes) {
+      const std::string what = std::string(kCorpora[which].name) + " " + modeName(mode);
+      double smallestOther = std::numeric_limits<double>::infinity();
+      for (int l = dcl::kFastestLevel; l <= dcl::kBestLevel; ++l) {
+        const std::string name = implodeName(which, mode, l);
+        dclbench::GoalReporter::printGoal(what + " level " + std::to_string(l) + ": expands",
+                                          r.figure(name, "expands"), 1.0, true);
+        if (l != dcl::kBestLevel) {
+          const double s = r.figure(name, "compressed");
+          if (!std::isnan(s)) smallestOther = std::min(smallestOther, s);
+        }
+      }
+      dclbench::GoalReporter::printGoal(
+          what + " level 9: size vs smallest other level",
+          r.figure(implodeName(which, mode, dcl::kBestLevel), "compressed") / smallestOther, 1.0,
+          false);
+    }
   }
 
- private:
-  double speed(const std::string& a, const std::string& b) const {
-    return at(a).bytesPerSecond / at(b).bytesPerSecond;
+  dclbench::GoalReporter::printHeading("explode speed vs libdeflate");
+  for (int which = 0; which < static_cast<int>(kCorpora.size()); ++which) {
+    for (bool chunks : {false, true}) {
+      for (LiteralMode mode : kModes) {
+        for (DictionarySize dictionary : kDictionaries) {
+          const std::string what = std::string(kCorpora[which].name) + " " + modeName(mode) + " " +
+                                   std::to_string(static_cast<unsigned>(dictionary)) + " " +
+                                   framingName(chunks);
+          dclbench::GoalReporter::printGoal(
+              what,
+              speed(explodeName(which, mode, dictionary, chunks), libdeflateName(which, chunks)),
+              0.7, true);
+        }
+      }
+    }
   }
-  double size(const std::string& a, const std::string& b) const {
-    return at(a).compressed / at(b).compressed;
-  }
-  Figures at(const std::string& name) const {
-    const auto it = figures_.find(name);
-    return it == figures_.end() ? Figures{} : it->second;
-  }
-  static void check(const char* what, double ratio, double target, bool atLeast) {
-    const bool met = atLeast ? ratio >= target : ratio <= target;
-    std::printf("%-44s %10.3f %s%6.2f  %s\n", what, ratio, atLeast ? ">=" : "<=", target,
-                met ? "met" : "MISSED");
-  }
-
-  std::map<std::string, Figures> figures_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int which = 0; which < 3; ++which) {
-    const std::string name = kInputNames[which];
-    benchmark::RegisterBenchmark(("Explode/" + name + "/binary").c_str(), BM_Explode, which,
-                                 dcl::LiteralMode::kBinary);
-    benchmark::RegisterBenchmark(("Explode/" + name + "/ascii").c_str(), BM_Explode, which,
-                                 dcl::LiteralMode::kAscii);
-    benchmark::RegisterBenchmark(("Inflate/" + name).c_str(), BM_Inflate, which);
-    benchmark::RegisterBenchmark(("Implode/" + name).c_str(), BM_Implode, which)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Deflate/" + name).c_str(), BM_Deflate, which)
-        ->Unit(benchmark::kMillisecond);
-  }
+  registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  GoalReporter reporter;
+  dclbench::GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printGoals();
+  printGoals(reporter);
   benchmark::Shutdown();
   return 0;
 }
