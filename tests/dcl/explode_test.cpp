@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,12 @@ TEST(Explode, IndependentVectorsExpandByteForByte) {
   EXPECT_EQ(checked, 34);  // the folder holds 34 streams; fewer means some went missing
 }
 
+// Twenty more bytes after the stream, as a damaged stream may well have.
+Bytes withTail(Bytes stream) {
+  stream.insert(stream.end(), 20, 0x55);
+  return stream;
+}
+
 struct DamageCase {
   const char* what;
   Bytes stream;
@@ -87,6 +94,13 @@ TEST(Explode, DamageHasItsOwnResultCode) {
        {0x00, 0x04, 0x82, 0x24, 0x25, 0x97, 0x80, 0x7f},
        dcl::kExplodeDistanceTooFar,
        "AI"},
+      // The same two with input to spare after the damage: the decoder then takes its fast
+      // path, which must test distances just as well.
+      {"match before any output, more input after it", withTail({0x00, 0x04, 0x1f, 0x00}),
+       dcl::kExplodeDistanceTooFar, ""},
+      {"match one byte too far, more input after it",
+       withTail({0x00, 0x04, 0x82, 0x24, 0x25, 0x97, 0x80, 0x7f}), dcl::kExplodeDistanceTooFar,
+       "AI"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,6 +108,26 @@ TEST(Explode, DamageHasItsOwnResultCode) {
       const auto out = explodeBytes(c.stream, piece);
       EXPECT_EQ(out.result, c.result) << dcl::explodeResultText(out.result);
       EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), c.written);
+      EXPECT_EQ(out.readsAfterEnd, 0);
+    }
+  }
+}
+
+// A stream cut anywhere ends with "input ended" after writing a prefix of what it expands to:
+// long enough that the cut falls in the fast path, near its end and in the careful path.
+TEST(Explode, CutStreamsWriteAPrefixAndReportTheEnd) {
+  const auto dir = vectorDir();
+  for (const char* name : {"text.ascii.4096.imp", "code.binary.1024.imp", "mixed.ascii.2048.imp"}) {
+    const Bytes stream = readFile(dir / name);
+    const std::string stem(name);
+    const Bytes expected = readFile(dir / (stem.substr(0, stem.find('.')) + ".out"));
+    ASSERT_GT(stream.size(), 64u) << name;
+    for (std::size_t cut = 2; cut < stream.size(); cut += 1 + cut / 7) {
+      SCOPED_TRACE(stem + " cut at " + std::to_string(cut));
+      const auto out = explodeBytes(Bytes(stream.begin(), stream.begin() + cut));
+      EXPECT_EQ(out.result, dcl::kExplodeInputEnded);
+      ASSERT_LE(out.bytes.size(), expected.size());
+      EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), expected.begin()));
       EXPECT_EQ(out.readsAfterEnd, 0);
     }
   }
