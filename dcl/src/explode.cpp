@@ -39,7 +39,6 @@ struct State {
   bool inputEnded;
   unsigned outputPos;  // next byte of window
   unsigned flushed;    // window bytes before this have been written
-  uint64_t slidOut;    // bytes produced that no longer sit in the window
   ReadCallback read;
   WriteCallback write;
   void* param;
@@ -61,6 +60,7 @@ struct DistanceEntry {
   uint16_t base;
   uint8_t codeBits;
   uint8_t total;  // the code and the low bits
+  uint16_t lowMask;
 };
 struct CodeEntry {
   uint8_t symbol;
@@ -143,7 +143,8 @@ constexpr std::array<std::array<DistanceEntry, 256>, 4> buildDistanceTables() {
     for (std::size_t i = 0; i < 256; ++i) {
       const CodeEntry e = kDistanceTable[i];
       tables[t][i] = {static_cast<uint16_t>((e.symbol << lowBits) + 1), e.codeBits,
-                      static_cast<uint8_t>(e.codeBits + lowBits)};
+                      static_cast<uint8_t>(e.codeBits + lowBits),
+                      static_cast<uint16_t>((1u << lowBits) - 1)};
     }
   }
   return tables;
@@ -190,7 +191,6 @@ void flush(State& s) {
 void slide(State& s, unsigned dictionaryBytes) {
   const unsigned keep = std::min(s.outputPos, dictionaryBytes);
   std::memmove(s.window, s.window + s.outputPos - keep, keep);
-  s.slidOut += s.outputPos - keep;
   s.outputPos = keep;
   s.flushed = keep;
 }
@@ -252,63 +252,88 @@ inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
 // Near the end of the input it takes one token at a time with every test. The window is slid
 // before each step, so a step never needs to look at its room.
 //
-// The hot loop keeps the bit buffer and the positions in locals: the window is written byte by
-// byte, and stores through a byte pointer could otherwise alias every field of the state.
+// A match may reach back no further than the first byte of the output. After a slide the
+// window always holds a whole dictionary of history, which no distance the format can code
+// exceeds, so the test needs only the position in the window.
+//
+// The hot loop keeps the bit buffer and pointers in locals: the window is written byte by byte,
+// and stores through a byte pointer could otherwise alias every field of the state; and few
+// enough of them to stay in registers.
 template <bool kAscii>
 int decode(State& s, unsigned dictionaryBits) {
   const unsigned dictionaryBytes = 64u << dictionaryBits;
-  const unsigned lowMask = (1u << dictionaryBits) - 1;
   const DistanceEntry* const distances = kDistanceTables[dictionaryBits - 3].data();
   const std::ptrdiff_t distanceTableGap = distances - kDistanceTables[0].data();
+  uint8_t* const window = s.window;
+  uint8_t* const slideAt = window + kSlideAt;
+  const uint8_t* const input = s.input;
   uint64_t bitBuffer = s.bitBuffer;
   unsigned bitCount = s.bitCount;
-  unsigned inputPos = s.inputPos;
-  unsigned outputPos = s.outputPos;
-  uint64_t slidOut = s.slidOut;
-  unsigned inputEnd = s.inputEnd;
-  uint8_t* const window = s.window;
-  const uint8_t* const input = s.input;
+  const uint8_t* in = input + s.inputPos;
+  const uint8_t* inFastEnd = input + s.inputEnd;  // the fast path runs while in + 16 <= this
+  uint8_t* out = window + s.outputPos;
   auto save = [&] {
     s.bitBuffer = bitBuffer;
     s.bitCount = bitCount;
-    s.inputPos = inputPos;
-    s.outputPos = outputPos;
+    s.inputPos = static_cast<unsigned>(in - input);
+    s.outputPos = static_cast<unsigned>(out - window);
   };
   auto load = [&] {
     bitBuffer = s.bitBuffer;
     bitCount = s.bitCount;
-    inputPos = s.inputPos;
-    outputPos = s.outputPos;
-    inputEnd = s.inputEnd;
-    slidOut = s.slidOut;
+    in = input + s.inputPos;
+    inFastEnd = input + s.inputEnd;
+    out = window + s.outputPos;
+  };
+  auto slideIfFull = [&] {
+    if (out < slideAt) return;
+    save();
+    flush(s);
+    slide(s, dictionaryBytes);
+    load();
   };
   // Leaves at least 56 bits in the bit buffer; needs 8 bytes of input in the buffer.
   auto refillWord = [&] {
     uint64_t word;
-    std::memcpy(&word, input + inputPos, 8);
+    std::memcpy(&word, in, 8);
     bitBuffer |= word << bitCount;
-    inputPos += (63 - bitCount) >> 3;
+    in += (63 - bitCount) >> 3;
     bitCount |= 56;
   };
   // Decodes the literal at the bottom of the bit buffer; returns the bits it took.
   auto literal = [&](uint64_t bits) -> unsigned {
     if (kAscii) {
       const CodeEntry e = kLiteralTable[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-      window[outputPos++] = e.symbol;
+      *out++ = e.symbol;
       return 1u + e.codeBits;
     }
-    window[outputPos++] = static_cast<uint8_t>(bits >> 1);
+    *out++ = static_cast<uint8_t>(bits >> 1);
     return 9;
   };
+  // The length and distance of the match at the bottom of the bit buffer, and the bits it took.
+  struct MatchCode {
+    unsigned length;
+    unsigned distance;
+    unsigned used;
+  };
+  auto match = [&](uint64_t bits) -> MatchCode {
+    const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+    const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
+    // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
+    const DistanceEntry* const table = distances - (length == 2 ? distanceTableGap : 0);
+    const uint64_t distanceBits = bits >> le.total;
+    const DistanceEntry de = table[distanceBits & ((1u << kDistancePeekBits) - 1)];
+    const unsigned distance =
+        de.base + (static_cast<unsigned>(distanceBits >> de.codeBits) & de.lowMask);
+    // The end code has no distance: its bits are only the length's.
+    const unsigned lengthBits = le.total;
+    return {length, distance, length == kEndLength ? lengthBits : lengthBits + de.total};
+  };
+
   for (;;) {
     // The fast path: two refills' worth of input in the buffer.
-    while (inputEnd - inputPos >= 16) {
-      if (outputPos >= kSlideAt) {
-        save();
-        flush(s);
-        slide(s, dictionaryBytes);
-        load();
-      }
+    while (inFastEnd - in >= 16) {
+      slideIfFull();
       refillWord();
       // As many literals as 56 bits surely hold, then a refill.
       bool isMatch = false;
@@ -319,8 +344,8 @@ int decode(State& s, unsigned dictionaryBits) {
               kLiteralPairTable[bitBuffer & ((1u << kLiteralPairPeekBits) - 1)];
           if (e.count == 0) break;
           const uint16_t both = static_cast<uint16_t>(e.first | (e.second << 8));
-          std::memcpy(window + outputPos, &both, 2);
-          outputPos += e.count;
+          std::memcpy(out, &both, 2);
+          out += e.count;
           bitBuffer >>= e.bits;
           bitCount -= e.bits;
         }
@@ -337,89 +362,58 @@ int decode(State& s, unsigned dictionaryBits) {
       }
       if (!isMatch) continue;
       if (bitCount < kMaxMatchBits) refillWord();
-      const uint64_t bits = bitBuffer;
-      const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-      const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
-      if (length == kEndLength) {
-        bitBuffer >>= le.total;
-        bitCount -= le.total;
+      const MatchCode m = match(bitBuffer);
+      bitBuffer >>= m.used;
+      bitCount -= m.used;
+      if (m.length == kEndLength) {
         save();
         return kExplodeOk;
       }
-      const bool isPair = length == 2;
-      // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
-      const DistanceEntry* const table = distances - (isPair ? distanceTableGap : 0);
-      const uint64_t distanceBits = bits >> le.total;
-      const DistanceEntry de = table[distanceBits & ((1u << kDistancePeekBits) - 1)];
-      const unsigned distance =
-          de.base + (static_cast<unsigned>(distanceBits >> de.codeBits) & (isPair ? 3u : lowMask));
-      const unsigned used = le.total + de.total;
-      if (distance > slidOut + outputPos) {
+      if (m.distance > static_cast<std::size_t>(out - window)) {
         save();
         return kExplodeDistanceTooFar;
       }
-      copyMatch(window + outputPos, distance, length);
-      outputPos += length;
-      bitBuffer >>= used;
-      bitCount -= used;
+      copyMatch(out, m.distance, m.length);
+      out += m.length;
     }
 
     // One token with every test: the input may end inside it.
-    if (outputPos >= kSlideAt) {
-      save();
-      flush(s);
-      slide(s, dictionaryBytes);
-      load();
-    }
+    slideIfFull();
     if (bitCount < 32) {
       save();
       refill(s);
       load();
     }
     const uint64_t bits = bitBuffer;
-    unsigned used;
     if ((bits & 1) == 0) {
-      const unsigned produced = outputPos;
-      used = literal(bits);
+      uint8_t* const before = out;
+      const unsigned used = literal(bits);
       if (used > bitCount) {
-        outputPos = produced;
+        out = before;
         save();
         return kExplodeInputEnded;
       }
-    } else {
-      const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-      used = le.total;
-      const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
-      if (length == kEndLength) {
-        const bool complete = used <= bitCount;
-        if (complete) {
-          bitBuffer >>= used;
-          bitCount -= used;
-        }
-        save();
-        return complete ? kExplodeOk : kExplodeInputEnded;
-      }
-      const bool isPair = length == 2;
-      // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
-      const DistanceEntry* const table = distances - (isPair ? distanceTableGap : 0);
-      const uint64_t distanceBits = bits >> used;
-      const DistanceEntry de = table[distanceBits & ((1u << kDistancePeekBits) - 1)];
-      const unsigned distance =
-          de.base + (static_cast<unsigned>(distanceBits >> de.codeBits) & (isPair ? 3u : lowMask));
-      used += de.total;
-      if (used > bitCount) {
-        save();
-        return kExplodeInputEnded;
-      }
-      if (distance > slidOut + outputPos) {
-        save();
-        return kExplodeDistanceTooFar;
-      }
-      copyMatch(window + outputPos, distance, length);
-      outputPos += length;
+      bitBuffer >>= used;
+      bitCount -= used;
+      continue;
     }
-    bitBuffer >>= used;
-    bitCount -= used;
+    const MatchCode m = match(bits);
+    if (m.used > bitCount) {
+      save();
+      return kExplodeInputEnded;
+    }
+    bitBuffer >>= m.used;
+    bitCount -= m.used;
+    if (m.length == kEndLength) {
+      save();
+      return kExplodeOk;
+    }
+    if (m.distance > static_cast<std::size_t>(out - window)) {
+      save();
+      return kExplodeDistanceTooFar;
+    }
+    copyMatch(out, m.distance, m.length);
+    out += m.length;
   }
 }
 
