@@ -28,6 +28,8 @@ constexpr unsigned kSlideAt = kWindowBytes - kMaxMatch - kCopyOverrun - kLiteral
 // low bits; and one literal.
 constexpr unsigned kMaxMatchBits = 1 + 7 + 8 + 8 + 6;
 constexpr unsigned kMaxLiteralBits = 1 + kLiteralPeekBits;
+// Binary literals taken without a branch before the first test for a match.
+constexpr unsigned kBranchlessLiterals = 2;
 constexpr unsigned kLargestDictionary = 4096;
 static_assert(kSlideAt > kLargestDictionary + 4096, "too little room between two flushes");
 
@@ -349,8 +351,21 @@ int decode(State& s, unsigned dictionaryBits) {
           bitBuffer >>= e.bits;
           bitCount -= e.bits;
         }
+      } else {
+        // Binary literals without a branch each: a byte is always written, and kept, with its
+        // 9 bits, only while the flags say literal; once one says match the rest stay put.
+        for (unsigned k = 0; k < kBranchlessLiterals; ++k) {
+          const uint64_t isLiteral = (bitBuffer & 1) ^ 1;
+          *out = static_cast<uint8_t>(bitBuffer >> 1);
+          out += isLiteral;
+          const unsigned used = static_cast<unsigned>(isLiteral * 9);
+          bitBuffer >>= used;
+          bitCount -= used;
+        }
+        isMatch = bitBuffer & 1;
       }
-      for (unsigned k = 0; k < (kAscii ? 2 : kLiteralsPerRefill<kAscii>); ++k) {
+      for (unsigned k = 0;
+           k < (kAscii ? 2 : kLiteralsPerRefill<kAscii> - kBranchlessLiterals) && !isMatch; ++k) {
         if (bitBuffer & 1) {
           isMatch = true;
           break;
