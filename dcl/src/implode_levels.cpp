@@ -8,6 +8,10 @@
 
 namespace dcl::detail {
 
+// Chosen by measurement on C headers and on programs (the benchmark's corpora): each level a
+// step of speed against size. The default, 6, is the fastest setting found whose output is no
+// larger than the encoder's before it had levels (hash chains 32 deep, the cheapest path at
+// every position) with every dictionary size and literal mode; 9 searches the whole dictionary.
 LevelParams levelParams(int level) {
   static constexpr std::array<LevelParams, 9> kLevels = {{
       {Finder::kHashChain, Parser::kLazy, 12, 4, 16, 8, false},
