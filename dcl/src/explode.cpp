@@ -84,38 +84,6 @@ constexpr std::array<CodeEntry, (1u << 13)> buildTable(const std::array<uint8_t,
 
 constexpr auto kLiteralTable = buildTable(kLiteralBits, kLiteralPatterns, kLiteralPeekBits);
 
-// ASCII literals two at a time: indexed by the next 12 bits of the stream from the literal flag
-// on, the one or two literals that lie wholly inside them and the bits they take; none when the
-// flag says match or the first literal's code is longer.
-struct LiteralPairEntry {
-  uint8_t first;
-  uint8_t second;
-  uint8_t count;
-  uint8_t bits;
-};
-inline constexpr int kLiteralPairPeekBits = 12;
-constexpr std::array<LiteralPairEntry, (1u << kLiteralPairPeekBits)> buildLiteralPairTable() {
-  std::array<LiteralPairEntry, (1u << kLiteralPairPeekBits)> table{};
-  for (uint32_t i = 0; i < table.size(); ++i) {
-    if (i & 1) continue;
-    const CodeEntry a = kLiteralTable[(i >> 1) & ((1u << kLiteralPeekBits) - 1)];
-    const unsigned firstBits = 1 + a.codeBits;
-    if (firstBits > kLiteralPairPeekBits) continue;
-    LiteralPairEntry e{a.symbol, 0, 1, static_cast<uint8_t>(firstBits)};
-    const uint32_t rest = i >> firstBits;
-    if ((rest & 1) == 0) {
-      const CodeEntry b = kLiteralTable[(rest >> 1) & ((1u << kLiteralPeekBits) - 1)];
-      // The second code is known only if all of its bits were among the 12 looked at.
-      if (firstBits + 1 + b.codeBits <= kLiteralPairPeekBits) {
-        e = {a.symbol, b.symbol, 2, static_cast<uint8_t>(firstBits + 1 + b.codeBits)};
-      }
-    }
-    table[i] = e;
-  }
-  return table;
-}
-constexpr auto kLiteralPairTable = buildLiteralPairTable();
-
 constexpr std::array<CodeEntry, 256> buildDistanceTable() {
   const auto wide = buildTable(kDistanceBits, kDistancePatterns, kDistancePeekBits);
   std::array<CodeEntry, 256> table{};
@@ -339,19 +307,8 @@ int decode(State& s, unsigned dictionaryBits) {
       refillWord();
       // As many literals as 56 bits surely hold, then a refill.
       bool isMatch = false;
-      if (kAscii) {
-        // Two 12-bit looks take up to four literals, then up to two more one at a time.
-        for (unsigned k = 0; k < 2; ++k) {
-          const LiteralPairEntry e =
-              kLiteralPairTable[bitBuffer & ((1u << kLiteralPairPeekBits) - 1)];
-          if (e.count == 0) break;
-          const uint16_t both = static_cast<uint16_t>(e.first | (e.second << 8));
-          std::memcpy(out, &both, 2);
-          out += e.count;
-          bitBuffer >>= e.bits;
-          bitCount -= e.bits;
-        }
-      } else {
+      unsigned literalsLeft = kLiteralsPerRefill<kAscii>;
+      if (!kAscii) {
         // Binary literals without a branch each: a byte is always written, and kept, with its
         // 9 bits, only while the flags say literal; once one says match the rest stay put.
         for (unsigned k = 0; k < kBranchlessLiterals; ++k) {
@@ -363,14 +320,13 @@ int decode(State& s, unsigned dictionaryBits) {
           bitCount -= used;
         }
         isMatch = bitBuffer & 1;
+        literalsLeft -= kBranchlessLiterals;
       }
-      for (unsigned k = 0;
-           k < (kAscii ? 2 : kLiteralsPerRefill<kAscii> - kBranchlessLiterals) && !isMatch; ++k) {
+      for (unsigned k = 0; k < literalsLeft && !isMatch; ++k) {
         if (bitBuffer & 1) {
           isMatch = true;
           break;
         }
-        if (kAscii && bitCount < kMaxLiteralBits) break;
         const unsigned used = literal(bitBuffer);
         bitBuffer >>= used;
         bitCount -= used;
