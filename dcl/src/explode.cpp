@@ -84,6 +84,20 @@ constexpr std::array<CodeEntry, (1u << 13)> buildTable(const std::array<uint8_t,
 
 constexpr auto kLiteralTable = buildTable(kLiteralBits, kLiteralPatterns, kLiteralPeekBits);
 
+// The same with the flag counted in, so that a literal's shift waits for no addition.
+struct LiteralEntry {
+  uint8_t symbol;
+  uint8_t used;
+};
+constexpr std::array<LiteralEntry, (1u << kLiteralPeekBits)> buildLiteralEntries() {
+  std::array<LiteralEntry, (1u << kLiteralPeekBits)> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = {kLiteralTable[i].symbol, static_cast<uint8_t>(1 + kLiteralTable[i].codeBits)};
+  }
+  return table;
+}
+constexpr auto kLiteralEntries = buildLiteralEntries();
+
 constexpr std::array<CodeEntry, 256> buildDistanceTable() {
   const auto wide = buildTable(kDistanceBits, kDistancePatterns, kDistancePeekBits);
   std::array<CodeEntry, 256> table{};
@@ -273,9 +287,9 @@ int decode(State& s, unsigned dictionaryBits) {
   // Decodes the literal at the bottom of the bit buffer; returns the bits it took.
   auto literal = [&](uint64_t bits) -> unsigned {
     if (kAscii) {
-      const CodeEntry e = kLiteralTable[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
+      const LiteralEntry e = kLiteralEntries[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
       *out++ = e.symbol;
-      return 1u + e.codeBits;
+      return e.used;
     }
     *out++ = static_cast<uint8_t>(bits >> 1);
     return 9;
