@@ -24,7 +24,9 @@ using MemberSource = std::function<base::Expected<uint32_t>(uint8_t* buffer, uin
 
 class ArchiveWriter {
  public:
-  ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode, dcl::DictionarySize dictionary);
+  // `level` is implode's, 1 (fastest) to 9 (smallest); the archive expands the same at every level.
+  ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode, dcl::DictionarySize dictionary,
+                int level = dcl::kDefaultLevel);
 
   // Starts the next directory; members added from now on belong to it. The first directory is
   // "." and needs no call.
@@ -43,6 +45,7 @@ class ArchiveWriter {
   ArchiveOutput& output_;
   dcl::LiteralMode mode_;
   dcl::DictionarySize dictionary_;
+  int level_;
   uint64_t offset_ = 0;
   bool failed_ = false;
   std::vector<ArchiveEntry> entries_;

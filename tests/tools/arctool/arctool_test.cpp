@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,46 @@ TEST_F(ArctoolTest, RawStreamsRoundTripThroughFilesAndPipes) {
     const ToolRun piped = arctool("explode - -", (dir_ / "s.imp").string());
     ASSERT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.out, input);
+  }
+}
+
+// gzip's level options: every level expands to the input, the best is no larger than the
+// fastest, and a level is given once and only to the verbs that compress.
+TEST_F(ArctoolTest, CompressionLevelsAllExpandTheSame) {
+  const std::string input = text(200000) + noiseAndText(50000);
+  spit(dir_ / "in.bin", input);
+  std::map<std::string, std::size_t> sizes;
+  for (const char* level : {"-1", "-6", "-9", "--fast", "--best", "--level=3", "--level 7"}) {
+    SCOPED_TRACE(level);
+    const ToolRun run = arctool(std::string("implode ") + level + " in.bin s.imp");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    sizes[level] = slurp(dir_ / "s.imp").size();
+    ASSERT_EQ(arctool("explode s.imp out.bin").exitCode, 0);
+    EXPECT_EQ(slurp(dir_ / "out.bin"), input);
+
+    fs::remove_all(dir_ / "out");
+    ASSERT_EQ(arctool(std::string("create ") + level + " tree data.arc").exitCode, 0);
+    EXPECT_EQ(arctool("verify data.arc").exitCode, 0);
+    ASSERT_EQ(arctool("extract data.arc out").exitCode, 0);
+    EXPECT_EQ(filesBelow(dir_ / "out"), filesBelow(dir_ / "tree"));
+  }
+  EXPECT_EQ(sizes["-1"], sizes["--fast"]);
+  EXPECT_EQ(sizes["-9"], sizes["--best"]);
+  EXPECT_LE(sizes["-9"], sizes["-6"]);
+  EXPECT_LE(sizes["-6"], sizes["-1"]);
+
+  struct Bad {
+    const char* arguments;
+    const char* message;
+  } const bad[] = {{"implode --fast -9 in.bin s.imp", "give one compression level"},
+                   {"implode --level=10 in.bin s.imp", "compression level"},
+                   {"implode --level=0 in.bin s.imp", "compression level"},
+                   {"list -9 data.arc", "--level"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.arguments);
+    const ToolRun run = arctool(b.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
   }
 }
 

@@ -25,7 +25,29 @@ std::optional<std::string> readCodecOptions(const tools::Args& args, CodecOption
       return "--dict must be 1024, 2048 or 4096, not \"" + value + "\"";
     }
   }
+  const int levelsGiven = int(args.values.count("level")) + int(args.flags.count("fast")) +
+                          int(args.flags.count("best"));
+  if (levelsGiven > 1) return "give one compression level: -1 to -9, --fast or --best";
+  if (args.flags.count("fast")) options.level = dcl::kFastestLevel;
+  if (args.flags.count("best")) options.level = dcl::kBestLevel;
+  if (args.values.count("level")) {
+    auto level = tools::parseInt(args.value("level"), dcl::kFastestLevel, dcl::kBestLevel,
+                                 "the compression level");
+    if (!level) return level.error().message;
+    options.level = level.value();
+  }
   return std::nullopt;
+}
+
+std::vector<std::string> spellLevelOptions(int argc, char** argv) {
+  std::vector<std::string> spelt(argv, argv + argc);
+  for (std::size_t i = 1; i < spelt.size(); ++i) {
+    if (spelt[i] == "--") break;
+    const std::string& a = spelt[i];
+    if (a.size() == 2 && a[0] == '-' && a[1] >= '1' && a[1] <= '9')
+      spelt[i] = "--level=" + a.substr(1);
+  }
+  return spelt;
 }
 
 }  // namespace arctool

@@ -19,9 +19,12 @@ int implode(const tools::Args& args) {
   StreamEnds s;
   if (auto e = openStreams(args.positional[0], args.positional[1], s)) return failure(*e);
   bool writeFailed = false;
-  dcl::Imploder imploder(opt.mode, opt.dictionary, [&](const uint8_t* data, std::size_t n) {
-    if (std::fwrite(data, 1, n, s.out) != n) writeFailed = true;
-  });
+  dcl::Imploder imploder(
+      opt.mode, opt.dictionary,
+      [&](const uint8_t* data, std::size_t n) {
+        if (std::fwrite(data, 1, n, s.out) != n) writeFailed = true;
+      },
+      opt.level);
   Progress progress("implode", sizeOf(s.in));
   std::vector<uint8_t> buffer(1 << 16);
   for (;;) {

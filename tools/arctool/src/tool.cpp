@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codec_options.h"
 #include "commands.h"
 
 namespace arctool {
@@ -13,7 +14,7 @@ constexpr const char kUsage[] =
     "Usage: arctool COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
     "Data archives of the installation CD:\n"
-    "  arctool create [--mode binary|ascii] [--dict 1024|2048|4096] TREE ARCHIVE\n"
+    "  arctool create [--mode binary|ascii] [--dict 1024|2048|4096] [-1..-9] TREE ARCHIVE\n"
     "      Builds ARCHIVE from the directory TREE: the files of TREE itself become the\n"
     "      members of directory \".\", each subdirectory (one level) a directory of its own.\n"
     "      Names must be DOS 8.3 names; they are stored in capitals.\n"
@@ -28,10 +29,12 @@ constexpr const char kUsage[] =
     "      Expands every chunk and checks its length and CRC-32; reports every fault.\n"
     "\n"
     "Single DCL streams (- stands for standard input or output):\n"
-    "  arctool implode [--mode binary|ascii] [--dict 1024|2048|4096] IN OUT\n"
+    "  arctool implode [--mode binary|ascii] [--dict 1024|2048|4096] [-1..-9] IN OUT\n"
     "  arctool explode IN OUT\n"
     "\n"
-    "Defaults: --mode binary, --dict 4096.\n"
+    "Defaults: --mode binary, --dict 4096, -6.\n"
+    "  -1 ... -9  the compression level, as gzip's: -1 (--fast) compresses fastest, -9\n"
+    "             (--best) smallest; every level expands the same\n"
     "  --help     this text\n"
     "  --version  the version\n";
 
@@ -46,17 +49,26 @@ std::string systemError() {
 }
 
 const tools::Tool& tool() {
-  static const tools::Tool kCommandLine{kTool,
-                                        kUsage,
-                                        {},
-                                        {},
-                                        {{"create", create, {"mode", "dict"}},
-                                         {"list", list},
-                                         {"extract", extract},
-                                         {"verify", verify},
-                                         {"implode", implode, {"mode", "dict"}},
-                                         {"explode", explode}}};
+  static const tools::Tool kCommandLine{
+      kTool,
+      kUsage,
+      {},
+      {},
+      {{"create", create, {"mode", "dict", "level"}, {"fast", "best"}},
+       {"list", list},
+       {"extract", extract},
+       {"verify", verify},
+       {"implode", implode, {"mode", "dict", "level"}, {"fast", "best"}},
+       {"explode", explode}}};
   return kCommandLine;
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> spelt = spellLevelOptions(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& a : spelt) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  return tools::runTool(static_cast<int>(spelt.size()), pointers.data(), tool());
 }
 
 }  // namespace arctool

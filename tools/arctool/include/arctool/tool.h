@@ -8,4 +8,7 @@ namespace arctool {
 
 const tools::Tool& tool();
 
+// The whole command line: gzip's -1 to -9 read as the level, then the common runner.
+int run(int argc, char** argv);
+
 }  // namespace arctool
