@@ -229,7 +229,8 @@ inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
 // Format notes for the loop below: the literal flag is the lowest bit of the bit buffer; a
 // literal takes 9 bits in binary mode and at most kMaxLiteralBits in ASCII mode; a match at
 // most kMaxMatchBits.
-//
+static_assert(kMaxLiteralBits <= kMaxMatchBits, "a refill that holds a match holds a literal");
+
 // While at least 16 bytes of input remain in the buffer, the loop takes the fast path: a refill
 // that always leaves 56 bits or more in the bit buffer, so that no token needs a test for
 // running out of bits, and as many literals as those bits surely hold before the next refill.

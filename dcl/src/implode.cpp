@@ -76,9 +76,6 @@ constexpr Step packStep(uint32_t price, int length, int distance) {
   return (static_cast<uint64_t>(price) << 32) | (static_cast<uint32_t>(length) << 16) |
          static_cast<uint32_t>(distance);
 }
-constexpr uint32_t stepPrice(Step s) {
-  return static_cast<uint32_t>(s >> 32);
-}
 constexpr int stepLength(Step s) {
   return static_cast<int>((s >> 16) & 0xFFFF);
 }

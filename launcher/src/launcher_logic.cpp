@@ -242,7 +242,10 @@ void LauncherLogic::OnUninstall() {
   // The question says what will go, so that a location file pointing somewhere unexpected is
   // seen before anything is deleted.
   std::string question = kUninstallQuestion;
-  if (!gameDirectory_.empty()) question += "\n" + current_.resolve(gameDirectory_);
+  if (!gameDirectory_.empty()) {
+    question += '\n';
+    question += current_.resolve(gameDirectory_);
+  }
   if (platform_.messageBox(question, kUninstallCaption, MessageKind::kQuestionYesNo) !=
       Answer::kYes) {
     return;

@@ -130,7 +130,7 @@ TEST_F(ScriptTest, NumericSettingsInsideTheirRangeAreReadAsTheyStand) {
     const int lowest = setting.range.lowest;
     const int highest = setting.range.highest;
     const std::string values[] = {std::to_string(lowest), std::to_string(highest),
-                                  " " + std::to_string((lowest + highest) / 2) + " and more"};
+                                  ' ' + std::to_string((lowest + highest) / 2) + " and more"};
     const int expected[] = {lowest, highest, (lowest + highest) / 2};
     for (int i = 0; i < 3; ++i) {
       fx.loadScript(std::string(setting.key) + values[i] + "\n");
