@@ -1,6 +1,5 @@
 #include "wx_platform.h"
 
-#include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -10,11 +9,8 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "automation.h"
 #include "launcher/ids.h"
@@ -42,31 +38,6 @@ constexpr ControlName kControlNames[] = {
     {kIdDemoQorn, "IDC_DEMO_QORN"},
     {kIdPicture, "IDC_PICTURE"},
 };
-
-std::string HostError(const std::string& path) {
-  return path + ": " + std::strerror(errno);
-}
-
-uint64_t DeviceOf(const struct stat& st) {
-  return static_cast<uint64_t>(st.st_dev);
-}
-
-FileEntry EntryFromStat(std::string name, const struct stat& st) {
-  FileEntry entry;
-  entry.name = std::move(name);
-  if (S_ISLNK(st.st_mode)) {
-    entry.type = EntryType::kSymlink;
-  } else if (S_ISDIR(st.st_mode)) {
-    entry.type = EntryType::kDirectory;
-  } else if (S_ISREG(st.st_mode)) {
-    entry.type = EntryType::kFile;
-  } else {
-    entry.type = EntryType::kOther;
-  }
-  entry.readOnly = (st.st_mode & S_IWUSR) == 0;
-  entry.device = DeviceOf(st);
-  return entry;
-}
 
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
@@ -150,71 +121,6 @@ std::optional<std::string> WxPlatform::homeDirectory() {
   const std::string home = EnvOr("HOME", wxGetHomeDir().ToStdString());
   if (home.empty()) return std::nullopt;
   return home;
-}
-
-bool WxPlatform::isFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
-
-bool WxPlatform::isDirectory(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
-base::Expected<std::vector<uint8_t>> WxPlatform::readFileStart(const std::string& path,
-                                                               std::size_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Error{HostError(path)};
-  std::vector<uint8_t> bytes(maxBytes);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(maxBytes));
-  if (in.bad()) return base::Error{HostError(path)};
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-base::Expected<FileEntry> WxPlatform::entryInfo(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return base::Error{HostError(path)};
-  return EntryFromStat(fs::path(path).filename().string(), st);
-}
-
-base::Expected<std::vector<FileEntry>> WxPlatform::listDirectory(const std::string& path) {
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return base::Error{path + ": " + ec.message()};
-  std::vector<FileEntry> entries;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0) continue;
-    entries.push_back(EntryFromStat(it->path().filename().string(), st));
-  }
-  return entries;
-}
-
-std::optional<std::string> WxPlatform::canonicalPath(const std::string& path) {
-  std::error_code ec;
-  const fs::path canonical = fs::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return canonical.string();
-}
-
-bool WxPlatform::makeWritable(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  mode_t mode = st.st_mode | S_IWUSR;
-  if (S_ISDIR(st.st_mode)) mode |= S_IRUSR | S_IXUSR;  // its entries must be listed and reached
-  return ::chmod(path.c_str(), mode & 07777) == 0;
-}
-
-bool WxPlatform::removeFile(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(path.c_str()) == 0;
-}
-
-bool WxPlatform::removeEmptyDirectory(const std::string& path) {
-  return ::rmdir(path.c_str()) == 0;
 }
 
 void WxPlatform::idle() {

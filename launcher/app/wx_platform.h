@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/platform.h"
+#include "launcher/posix_host_files.h"
 #include "machine/config.h"
 #include "machine/dos_path.h"
 
@@ -37,16 +38,27 @@ class WxPlatform : public LauncherPlatform {
   std::optional<std::string> homeDirectory() override;
   bool driveReadOnly(char letter) override { return config_.drive(letter).readOnly; }
 
-  bool isFile(const std::string& path) override;
-  bool isDirectory(const std::string& path) override;
+  // The host files are the host's own, through the calls that the uninstall benchmark uses too.
+  bool isFile(const std::string& path) override { return files_.isFile(path); }
+  bool isDirectory(const std::string& path) override { return files_.isDirectory(path); }
   base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
-                                                     std::size_t maxBytes) override;
-  base::Expected<FileEntry> entryInfo(const std::string& path) override;
-  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
-  std::optional<std::string> canonicalPath(const std::string& path) override;
-  bool makeWritable(const std::string& path) override;
-  bool removeFile(const std::string& path) override;
-  bool removeEmptyDirectory(const std::string& path) override;
+                                                     std::size_t maxBytes) override {
+    return files_.readFileStart(path, maxBytes);
+  }
+  base::Expected<FileEntry> entryInfo(const std::string& path) override {
+    return files_.entryInfo(path);
+  }
+  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override {
+    return files_.listDirectory(path);
+  }
+  std::optional<std::string> canonicalPath(const std::string& path) override {
+    return files_.canonicalPath(path);
+  }
+  bool makeWritable(const std::string& path) override { return files_.makeWritable(path); }
+  bool removeFile(const std::string& path) override { return files_.removeFile(path); }
+  bool removeEmptyDirectory(const std::string& path) override {
+    return files_.removeEmptyDirectory(path);
+  }
 
   base::Expected<int> startProgram(const ProgramStart& start) override;
   base::Expected<int> startHostProgram(const std::vector<std::string>& argv) override;
@@ -76,6 +88,7 @@ class WxPlatform : public LauncherPlatform {
   // that nothing else can be started meanwhile.
   void idle();
 
+  PosixHostFiles files_;
   machine::MachineConfig config_;
   machine::DriveTable drives_;
   std::string startHostDirectory_;

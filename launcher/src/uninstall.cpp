@@ -15,25 +15,24 @@ std::string child(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-void deleteBelow(LauncherPlatform& platform, const std::string& directory, bool readOnly,
-                 uint64_t device) {
+void deleteBelow(HostFiles& files, const std::string& directory, bool readOnly, uint64_t device) {
   // On the host a directory without write permission keeps its entries, which a read-only
   // directory of the game's own does not on the system this was made for.
-  if (readOnly) platform.makeWritable(directory);
-  auto entries = platform.listDirectory(directory);
+  if (readOnly) files.makeWritable(directory);
+  auto entries = files.listDirectory(directory);
   if (entries) {
     for (const FileEntry& entry : *entries) {
       if (entry.device != device) continue;  // a mount point: another file system's tree
       const std::string full = child(directory, entry.name);
       if (entry.type == EntryType::kDirectory) {
-        deleteBelow(platform, full, entry.readOnly, device);
+        deleteBelow(files, full, entry.readOnly, device);
         continue;
       }
-      if (entry.type != EntryType::kSymlink && entry.readOnly) platform.makeWritable(full);
-      platform.removeFile(full);
+      if (entry.type != EntryType::kSymlink && entry.readOnly) files.makeWritable(full);
+      files.removeFile(full);
     }
   }
-  platform.removeEmptyDirectory(directory);
+  files.removeEmptyDirectory(directory);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -85,15 +84,15 @@ bool hasInstallerMarks(LauncherPlatform& platform, const std::string& directory)
 
 }  // namespace
 
-void DeleteTree(LauncherPlatform& platform, const std::string& directory) {
-  auto root = platform.entryInfo(directory);
+void DeleteTree(HostFiles& files, const std::string& directory) {
+  auto root = files.entryInfo(directory);
   if (!root) return;
   if (root->type != EntryType::kDirectory) {
     // A link in place of the directory goes, what it points to stays.
-    if (root->type == EntryType::kSymlink) platform.removeFile(directory);
+    if (root->type == EntryType::kSymlink) files.removeFile(directory);
     return;
   }
-  deleteBelow(platform, directory, root->readOnly, root->device);
+  deleteBelow(files, directory, root->readOnly, root->device);
 }
 
 bool looksLikeSettingsFile(std::string_view firstBytes) {

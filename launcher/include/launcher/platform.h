@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/expected.h"
+#include "launcher/host_files.h"
 
 namespace launcher {
 
@@ -31,15 +32,6 @@ enum class Answer { kOk, kYes, kNo };
 
 enum class ButtonStyle { kPush, kDefaultPush };
 
-enum class EntryType { kFile, kDirectory, kSymlink, kOther };
-
-struct FileEntry {
-  std::string name;  // the host name, without directory
-  EntryType type = EntryType::kFile;
-  bool readOnly = false;
-  uint64_t device = 0;  // which file system holds the entry itself
-};
-
 // A program to run through the machine's program-start rules: a host executable directly,
 // a DOS program through the configured DOS emulator.
 struct ProgramStart {
@@ -48,7 +40,7 @@ struct ProgramStart {
   std::vector<std::string> arguments;
 };
 
-class LauncherPlatform {
+class LauncherPlatform : public HostFiles {
  public:
   virtual ~LauncherPlatform() = default;
 
@@ -66,22 +58,7 @@ class LauncherPlatform {
   // Whether the machine configuration marks a drive read-only (the letter in upper case).
   virtual bool driveReadOnly(char letter) = 0;
 
-  // --- Host files.
-  virtual bool isFile(const std::string& path) = 0;
-  virtual bool isDirectory(const std::string& path) = 0;
-  // At most `maxBytes` from the start of a file.
-  virtual base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
-                                                             std::size_t maxBytes) = 0;
-  // What `path` itself is, without following a final symbolic link.
-  virtual base::Expected<FileEntry> entryInfo(const std::string& path) = 0;
-  // The entries of a directory, without "." and "..", in the order the file system gives.
-  virtual base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) = 0;
-  // The same file-system object reached by a path with links and dots resolved.
-  virtual std::optional<std::string> canonicalPath(const std::string& path) = 0;
-  virtual bool makeWritable(const std::string& path) = 0;
-  // Removes a file or a symbolic link (never what the link points to).
-  virtual bool removeFile(const std::string& path) = 0;
-  virtual bool removeEmptyDirectory(const std::string& path) = 0;
+  // --- Host files: those of HostFiles, above.
 
   // --- Programs. Both wait until the program has ended and give its exit code; an error
   // says why it could not be started.

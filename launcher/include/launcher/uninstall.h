@@ -8,6 +8,7 @@
 
 namespace launcher {
 
+class HostFiles;
 class LauncherPlatform;
 
 // Deletes the host directory `directory` with everything below it, depth first, and reports
@@ -15,7 +16,7 @@ class LauncherPlatform;
 // directories are made writable first. A symbolic link is removed itself and never followed,
 // and nothing on another file system than `directory`'s own is entered or removed, so the
 // walk cannot leave the tree.
-void DeleteTree(LauncherPlatform& platform, const std::string& directory);
+void DeleteTree(HostFiles& files, const std::string& directory);
 
 // Why the recorded game directory (an absolute DOS path, whose drive is mapped) must not be
 // deleted even though it exists: it is the Windows directory or one above it, the user's home

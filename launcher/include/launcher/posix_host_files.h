@@ -1,0 +1,24 @@
+#pragma once
+
+// The host's own files through the POSIX file calls: what Quellan's platform uses, free of the
+// toolkit.
+
+#include "launcher/host_files.h"
+
+namespace launcher {
+
+class PosixHostFiles : public HostFiles {
+ public:
+  bool isFile(const std::string& path) override;
+  bool isDirectory(const std::string& path) override;
+  base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
+                                                     std::size_t maxBytes) override;
+  base::Expected<FileEntry> entryInfo(const std::string& path) override;
+  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
+  std::optional<std::string> canonicalPath(const std::string& path) override;
+  bool makeWritable(const std::string& path) override;
+  bool removeFile(const std::string& path) override;
+  bool removeEmptyDirectory(const std::string& path) override;
+};
+
+}  // namespace launcher
