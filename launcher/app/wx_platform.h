@@ -54,10 +54,25 @@ class WxPlatform : public LauncherPlatform {
   std::optional<std::string> canonicalPath(const std::string& path) override {
     return files_.canonicalPath(path);
   }
-  bool makeWritable(const std::string& path) override { return files_.makeWritable(path); }
   bool removeFile(const std::string& path) override { return files_.removeFile(path); }
-  bool removeEmptyDirectory(const std::string& path) override {
-    return files_.removeEmptyDirectory(path);
+  base::Expected<OpenedDirectory> openDirectory(const std::string& path) override {
+    return files_.openDirectory(path);
+  }
+  base::Expected<OpenedDirectory> openDirectoryAt(int directory, const std::string& name) override {
+    return files_.openDirectoryAt(directory, name);
+  }
+  void closeDirectory(int directory) override { files_.closeDirectory(directory); }
+  base::Expected<std::vector<FileEntry>> listOpenDirectory(int directory) override {
+    return files_.listOpenDirectory(directory);
+  }
+  base::Expected<FileEntry> entryInfoAt(int directory, const std::string& name) override {
+    return files_.entryInfoAt(directory, name);
+  }
+  bool makeWritableAt(int directory, const std::string& name) override {
+    return files_.makeWritableAt(directory, name);
+  }
+  bool removeAt(int directory, const std::string& name, bool isDirectory) override {
+    return files_.removeAt(directory, name, isDirectory);
   }
 
   base::Expected<int> startProgram(const ProgramStart& start) override;

@@ -15,24 +15,59 @@ std::string child(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-void deleteBelow(HostFiles& files, const std::string& directory, bool readOnly, uint64_t device) {
-  // On the host a directory without write permission keeps its entries, which a read-only
-  // directory of the game's own does not on the system this was made for.
-  if (readOnly) files.makeWritable(directory);
-  auto entries = files.listDirectory(directory);
-  if (entries) {
-    for (const FileEntry& entry : *entries) {
-      if (entry.device != device) continue;  // a mount point: another file system's tree
-      const std::string full = child(directory, entry.name);
-      if (entry.type == EntryType::kDirectory) {
-        deleteBelow(files, full, entry.readOnly, device);
-        continue;
+// Closes a directory of the walk on every way out of it.
+class OpenDirectory {
+ public:
+  OpenDirectory(HostFiles& files, const HostFiles::OpenedDirectory& opened)
+      : files_(files), opened_(opened) {}
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  ~OpenDirectory() { files_.closeDirectory(opened_.handle); }
+  const HostFiles::OpenedDirectory* operator->() const { return &opened_; }
+
+ private:
+  HostFiles& files_;
+  HostFiles::OpenedDirectory opened_;
+};
+
+void removeAll(HostFiles& files, int parent, const std::string& name, uint64_t device);
+
+void removeEntry(HostFiles& files, int directory, const FileEntry& entry, uint64_t device) {
+  if (entry.type == EntryType::kDirectory) {
+    removeAll(files, directory, entry.name, device);
+    return;
+  }
+  // Trying first costs nothing where a read-only file can be deleted all the same; only
+  // where it cannot is it made writable.
+  if (files.removeAt(directory, entry.name, false)) return;
+  if (entry.type != EntryType::kSymlink && files.makeWritableAt(directory, entry.name)) {
+    files.removeAt(directory, entry.name, false);
+  }
+}
+
+// Removes the directory `name` in `parent` with everything below it, unless it lies on
+// another file system than `device`.
+void removeAll(HostFiles& files, int parent, const std::string& name, uint64_t device) {
+  auto opened = files.openDirectoryAt(parent, name);
+  if (!opened) {
+    // Perhaps a directory that cannot even be read as it stands; a link fails again.
+    if (!files.makeWritableAt(parent, name)) return;
+    opened = files.openDirectoryAt(parent, name);
+    if (!opened) return;
+  }
+  {
+    const OpenDirectory directory(files, *opened);
+    if (directory->device != device) return;  // a mount point: another file system's tree
+    // On the host a directory without write permission keeps its entries, which a read-only
+    // directory of the game's own does not on the system this was made for.
+    if (directory->readOnly) files.makeWritableAt(parent, name);
+    if (auto entries = files.listOpenDirectory(directory->handle)) {
+      for (const FileEntry& entry : *entries) {
+        removeEntry(files, directory->handle, entry, device);
       }
-      if (entry.type != EntryType::kSymlink && entry.readOnly) files.makeWritable(full);
-      files.removeFile(full);
     }
   }
-  files.removeEmptyDirectory(directory);
+  files.removeAt(parent, name, true);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -85,14 +120,23 @@ bool hasInstallerMarks(LauncherPlatform& platform, const std::string& directory)
 }  // namespace
 
 void DeleteTree(HostFiles& files, const std::string& directory) {
-  auto root = files.entryInfo(directory);
+  // The directory is reached through its parent, so that it can be told from a link in its
+  // place and removed at the end by its name there.
+  std::filesystem::path path(directory);
+  if (!path.has_filename()) path = path.parent_path();  // a trailing separator
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return;
+  auto parent = files.openDirectory(path.has_parent_path() ? path.parent_path().string() : ".");
+  if (!parent) return;
+  const OpenDirectory above(files, *parent);
+  auto root = files.entryInfoAt(above->handle, name);
   if (!root) return;
   if (root->type != EntryType::kDirectory) {
     // A link in place of the directory goes, what it points to stays.
-    if (root->type == EntryType::kSymlink) files.removeFile(directory);
+    if (root->type == EntryType::kSymlink) files.removeAt(above->handle, name, false);
     return;
   }
-  deleteBelow(files, directory, root->readOnly, root->device);
+  removeAll(files, above->handle, name, root->device);
 }
 
 bool looksLikeSettingsFile(std::string_view firstBytes) {

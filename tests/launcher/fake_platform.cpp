@@ -213,13 +213,6 @@ std::optional<std::string> FakePlatform::canonicalPath(const std::string& path) 
   return follow(path);
 }
 
-bool FakePlatform::makeWritable(const std::string& path) {
-  Node* n = find(path);
-  if (!n) return false;
-  n->readOnly = false;
-  return true;
-}
-
 bool FakePlatform::removeFile(const std::string& path) {
   Node* n = find(path);
   if (!n || n->type == EntryType::kDirectory) return false;
@@ -239,6 +232,68 @@ bool FakePlatform::removeEmptyDirectory(const std::string& path) {
   }
   nodes.erase(path);
   return true;
+}
+
+std::string FakePlatform::at(int directory, const std::string& name) {
+  if (directory < 0 || static_cast<std::size_t>(directory) >= openDirectories.size() ||
+      openDirectories[static_cast<std::size_t>(directory)].empty()) {
+    ADD_FAILURE() << "directory handle " << directory << " is not open";
+    return "/NOT-OPEN/" + name;
+  }
+  return openDirectories[static_cast<std::size_t>(directory)] + "/" + name;
+}
+
+base::Expected<FakePlatform::OpenedDirectory> FakePlatform::openDirectory(const std::string& path) {
+  const auto real = follow(path);
+  Node* n = real ? find(*real) : nullptr;
+  if (!n || n->type != EntryType::kDirectory) return base::Error{path + ": not a directory"};
+  openDirectories.push_back(*real);
+  return OpenedDirectory{static_cast<int>(openDirectories.size() - 1), n->readOnly, n->device};
+}
+
+base::Expected<FakePlatform::OpenedDirectory> FakePlatform::openDirectoryAt(
+    int directory, const std::string& name) {
+  const std::string path = at(directory, name);
+  Node* n = find(path);  // a link is not followed
+  if (!n || n->type != EntryType::kDirectory) return base::Error{path + ": not a directory"};
+  openDirectories.push_back(path);
+  return OpenedDirectory{static_cast<int>(openDirectories.size() - 1), n->readOnly, n->device};
+}
+
+void FakePlatform::closeDirectory(int directory) {
+  at(directory, "");
+  if (directory >= 0 && static_cast<std::size_t>(directory) < openDirectories.size()) {
+    openDirectories[static_cast<std::size_t>(directory)].clear();
+  }
+}
+
+base::Expected<std::vector<FileEntry>> FakePlatform::listOpenDirectory(int directory) {
+  std::string path = at(directory, "");
+  path.pop_back();
+  auto entries = listDirectory(path);
+  if (!entries) return entries;
+  // Only what a directory itself tells.
+  for (FileEntry& entry : *entries) {
+    entry.readOnly = false;
+    entry.device = 0;
+  }
+  return entries;
+}
+
+base::Expected<FileEntry> FakePlatform::entryInfoAt(int directory, const std::string& name) {
+  return entryInfo(at(directory, name));
+}
+
+bool FakePlatform::makeWritableAt(int directory, const std::string& name) {
+  Node* n = find(at(directory, name));
+  if (!n || n->type == EntryType::kSymlink) return false;
+  n->readOnly = false;
+  return true;
+}
+
+bool FakePlatform::removeAt(int directory, const std::string& name, bool isDirectory) {
+  const std::string path = at(directory, name);
+  return isDirectory ? removeEmptyDirectory(path) : removeFile(path);
 }
 
 base::Expected<int> FakePlatform::startProgram(const ProgramStart& request) {

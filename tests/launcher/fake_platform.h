@@ -70,9 +70,14 @@ class FakePlatform : public LauncherPlatform {
   base::Expected<FileEntry> entryInfo(const std::string& path) override;
   base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
   std::optional<std::string> canonicalPath(const std::string& path) override;
-  bool makeWritable(const std::string& path) override;
   bool removeFile(const std::string& path) override;
-  bool removeEmptyDirectory(const std::string& path) override;
+  base::Expected<OpenedDirectory> openDirectory(const std::string& path) override;
+  base::Expected<OpenedDirectory> openDirectoryAt(int directory, const std::string& name) override;
+  void closeDirectory(int directory) override;
+  base::Expected<std::vector<FileEntry>> listOpenDirectory(int directory) override;
+  base::Expected<FileEntry> entryInfoAt(int directory, const std::string& name) override;
+  bool makeWritableAt(int directory, const std::string& name) override;
+  bool removeAt(int directory, const std::string& name, bool isDirectory) override;
   base::Expected<int> startProgram(const ProgramStart& request) override;
   base::Expected<int> startHostProgram(const std::vector<std::string>& argv) override;
   std::vector<std::string> configuredMediaPlayer() override { return mediaPlayer; }
@@ -124,11 +129,17 @@ class FakePlatform : public LauncherPlatform {
   std::map<int, Control> controls;
   int defaultButton = 1;
   int focus = 0;
+  // Host paths of the directories open now, by handle; a closed one is empty.
+  std::vector<std::string> openDirectories;
 
  private:
   Node* find(const std::string& path);
   std::optional<std::string> follow(const std::string& path);
   bool parentWritable(const std::string& path);
+  bool removeEmptyDirectory(const std::string& path);
+  // The host path of `name` in the open directory `directory`; fails the test for a handle
+  // that is not open.
+  std::string at(int directory, const std::string& name);
   void makeParents(const std::string& path);
 };
 

@@ -16,9 +16,19 @@ class PosixHostFiles : public HostFiles {
   base::Expected<FileEntry> entryInfo(const std::string& path) override;
   base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
   std::optional<std::string> canonicalPath(const std::string& path) override;
-  bool makeWritable(const std::string& path) override;
   bool removeFile(const std::string& path) override;
-  bool removeEmptyDirectory(const std::string& path) override;
+
+  base::Expected<OpenedDirectory> openDirectory(const std::string& path) override;
+  base::Expected<OpenedDirectory> openDirectoryAt(int directory, const std::string& name) override;
+  void closeDirectory(int directory) override;
+  base::Expected<std::vector<FileEntry>> listOpenDirectory(int directory) override;
+  base::Expected<FileEntry> entryInfoAt(int directory, const std::string& name) override;
+  bool makeWritableAt(int directory, const std::string& name) override;
+  bool removeAt(int directory, const std::string& name, bool isDirectory) override;
+
+ private:
+  // The directory that the descriptor `fd` (negative when its opening failed) holds open.
+  static base::Expected<OpenedDirectory> opened(int fd, const std::string& name);
 };
 
 }  // namespace launcher

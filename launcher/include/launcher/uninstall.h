@@ -13,9 +13,11 @@ class LauncherPlatform;
 
 // Deletes the host directory `directory` with everything below it, depth first, and reports
 // nothing: what cannot be deleted stays, and the walk goes on. Read-only files and
-// directories are made writable first. A symbolic link is removed itself and never followed,
-// and nothing on another file system than `directory`'s own is entered or removed, so the
-// walk cannot leave the tree.
+// directories are made writable where that is what keeps them. A symbolic link is removed
+// itself and never followed, and nothing on another file system than `directory`'s own is
+// entered, so the walk cannot leave the tree. Each directory is opened once, by its name in its
+// parent, and everything in it is reached from there. A path whose last part is "." or ".."
+// names no directory of its own and is left alone.
 void DeleteTree(HostFiles& files, const std::string& directory);
 
 // Why the recorded game directory (an absolute DOS path, whose drive is mapped) must not be
