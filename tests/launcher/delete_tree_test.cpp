@@ -78,6 +78,21 @@ TEST(DeleteTree, AnotherFileSystemIsNotEntered) {
   EXPECT_EQ(p.below("C:\\TARNIX"), left);
 }
 
+TEST(DeleteTree, EveryDirectoryOpenedIsClosed) {
+  FakePlatform p;
+  p.addFile("C:\\TARNIX\\A\\INUSE.DAT");
+  p.node("C:\\TARNIX\\A\\INUSE.DAT").undeletable = true;
+  p.addFile("C:\\TARNIX\\B\\C\\FILE.DAT");
+  p.addDirectory("C:\\TARNIX\\MOUNTED");
+  p.node("C:\\TARNIX\\MOUNTED").device = 2;
+  p.addLink("C:\\TARNIX\\SAVES", "/C/PRECIOUS");
+
+  DeleteTree(p, p.host("C:\\TARNIX"));
+
+  EXPECT_EQ(p.openDirectories.size(), 6u);  // the drive, TARNIX, A, B, C, MOUNTED
+  for (const std::string& open : p.openDirectories) EXPECT_EQ(open, "");
+}
+
 TEST(DeleteTree, MissingDirectoryIsNoError) {
   FakePlatform p;
   const auto before = p.nodes.size();
