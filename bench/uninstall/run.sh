@@ -17,6 +17,10 @@
 # every run, with the copy written back to disk (sync) before the clock starts. Each round runs
 # both sides, the order swapped every round. Figures are medians, with the lowest and highest
 # run beside them: other work on the machine shows as a wide spread.
+#
+# The work directory lies in TMPDIR (default /tmp). On a disk file system the journal's work
+# for each removed file takes most of both times; TMPDIR=/dev/shm shows the launcher's own
+# share best.
 set -euo pipefail
 export LC_ALL=C
 SELF=$(realpath "$0")
