@@ -12,7 +12,7 @@
 # is printed) for profiling by hand; BENCH_DELETE=FILE measures that program instead (an older
 # build, for before and after).
 #
-# The tree holds 10,000 files in 40 directories (8 below the top, each with 4 below it), small
+# The tree holds 10,000 files in 40 directories (the top, 8 below it and 31 below those), small
 # files of mixed sizes (none to 16 KiB, most under 2 KiB), made once and copied afresh before
 # every run, with the copy written back to disk (sync) before the clock starts. Each round runs
 # both sides, the order swapped every round. Figures are medians, with the lowest and highest
