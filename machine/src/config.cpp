@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cdimage/image.h"
 #include "machine/dos_path.h"
 #include "machine/program_start.h"
 
@@ -221,8 +222,14 @@ base::Status applyText(MachineConfig& config, std::string_view text, const std::
       } else {
         const int index = driveIndex(key);
         if (index < 0) return unknown();
-        config.drives[index].hostRoot =
-            value.empty() ? std::string() : hostPathValue(value, fileName, home);
+        if (value.empty()) {
+          config.drives[index].hostRoot.clear();
+          config.drives[index].image.reset();
+        } else if (auto status =
+                       mapDrive(config.drives[index], hostPathValue(value, fileName, home));
+                   !status) {
+          return lineError(fileName, lineNumber, status.error().message);
+        }
         seen.root[index] = true;
       }
     } else if (section == "windows") {
@@ -265,10 +272,33 @@ base::Status applyText(MachineConfig& config, std::string_view text, const std::
       }
     }
   }
+  // An image is read-only whatever its drive's line says, before it or after it.
+  for (DriveConfig& drive : config.drives) {
+    if (drive.isImage()) drive.readOnly = true;
+  }
   return base::okStatus();
 }
 
 }  // namespace
+
+base::Status mapDrive(DriveConfig& drive, const std::string& hostPath) {
+  drive.hostRoot = hostPath;
+  drive.image.reset();
+  if (!isFile(hostPath)) return base::okStatus();
+  auto image = cdimage::Image::open(hostPath);
+  if (!image) return image.error();
+  drive.image = std::move(image.value());
+  drive.readOnly = true;
+  return base::okStatus();
+}
+
+bool holdsInstallScript(const DriveConfig& drive) {
+  if (drive.isImage()) {
+    const cdimage::Entry* script = drive.image->find("INSTALL.SCR");
+    return script != nullptr && !script->directory;
+  }
+  return drive.mapped() && holdsInstallScript(drive.hostRoot);
+}
 
 bool holdsInstallScript(const std::string& directory) {
   DIR* d = ::opendir(directory.c_str());

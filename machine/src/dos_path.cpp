@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "machine/config.h"
+#include "machine/image_drive.h"
 
 namespace machine {
 
@@ -273,6 +274,11 @@ DriveTable::DriveTable(const MachineConfig& config) {
     drives_[i].sizeLimitBytes = d.sizeLimitBytes;
     drives_[i].readOnly = d.readOnly;
     drives_[i].cd = (config.cdDrive - 'A') == i;
+    if (d.isImage()) {
+      drives_[i].imageView = std::make_shared<const ImageView>(d.image);
+      drives_[i].readOnly = true;
+      drives_[i].sizeLimitBytes.reset();
+    }
   }
   cdDrive_ = config.cdDrive - 'A' + 1;
 }
@@ -447,6 +453,7 @@ Resolution DriveTable::resolve(const DosPath& path) const {
     out.lookup = Lookup::kUnmapped;
     return out;
   }
+  if (d->isImage()) return resolveInImage(*d, path);
   // The root's stat tells whether the drive is ready and, a moment later, whether its kept
   // listing still holds: one call for both.
   struct stat rootStat;

@@ -17,6 +17,9 @@
 //   [drives]
 //   C = HOSTDIR          drive letter (A to Z, any case) -> host directory; an empty value
 //                        unmaps the drive (also a default one)
+//   D = IMAGE            ... or -> a CD image file (an ISO, or a CUE sheet with its BIN; told
+//                        by content, not by name): a read-only CD drive with no free space,
+//                        whatever D.readonly says; a file that is no image is an error
 //   C.size = BYTES       size limit of the drive in bytes (decimal); tests make full disks so
 //   C.readonly = yes|no  the CD drive is read-only unless this says no
 //   cd = D               the CD drive's letter
@@ -44,11 +47,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/expected.h"
+
+namespace cdimage {
+class Image;
+}
 
 namespace machine {
 
@@ -64,12 +72,23 @@ enum class CdOrigin {
 };
 
 struct DriveConfig {
-  std::string hostRoot;  // absolute host directory; empty when the letter is not mapped
+  // Absolute host directory, or the image file of an image drive; empty when the letter is
+  // not mapped.
+  std::string hostRoot;
   std::optional<uint64_t> sizeLimitBytes;
   bool readOnly = false;
+  // The CD image that hostRoot names, opened and checked once when the drive was mapped; null
+  // for a directory.
+  std::shared_ptr<const cdimage::Image> image;
 
   bool mapped() const { return !hostRoot.empty(); }
+  bool isImage() const { return image != nullptr; }
 };
+
+// Maps `drive` to `hostPath`, an absolute host path: a directory (it need not exist yet), or a
+// regular file that is a CD image, which is opened here and makes the drive read-only. An error
+// for a file that is no CD image or a damaged one ("/x/y.iso is not a CD image: ...").
+base::Status mapDrive(DriveConfig& drive, const std::string& hostPath);
 
 struct MachineConfig {
   std::array<DriveConfig, kDriveCount> drives;              // [0] is A:
@@ -105,6 +124,8 @@ std::string configFilePath(const ConfigContext& context);
 
 // Whether a host directory holds an `install.scr` (any case): what makes a directory a CD.
 bool holdsInstallScript(const std::string& directory);
+// The same for a drive: its directory, or the root of its image.
+bool holdsInstallScript(const DriveConfig& drive);
 
 // The defaults alone, without reading a file or creating anything.
 MachineConfig defaultConfig(const ConfigContext& context);

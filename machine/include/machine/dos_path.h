@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,15 @@
 
 struct stat;
 
+namespace cdimage {
+class Image;
+struct Entry;
+}  // namespace cdimage
+
 namespace machine {
 
 struct MachineConfig;
+class ImageView;
 
 // --- 8.3 names.
 
@@ -95,6 +102,10 @@ struct Drive {
   std::optional<uint64_t> sizeLimitBytes;
   bool readOnly = false;
   bool cd = false;
+  // A drive whose CD is an image file (hostRoot): always read-only, without free space; its
+  // names come from the image (machine/image_drive.h).
+  std::shared_ptr<const ImageView> imageView;
+  bool isImage() const { return imageView != nullptr; }
 };
 
 // The outcome of looking a DOS path up on the host.
@@ -113,6 +124,9 @@ struct Resolution {
   // as given for the rest.
   DosPath dosPath;
   bool isDirectory = false;  // for kFound
+  // For kFound on an image drive: the image's entry. hostPath then names the entry inside the
+  // image file (IMAGE/DIR/NAME), where no host call finds it.
+  const cdimage::Entry* imageEntry = nullptr;
 };
 
 class DriveTable {
@@ -187,6 +201,8 @@ class DriveTable {
   std::optional<Entry> findEntry(const std::string& hostDir, int drive, std::string_view name,
                                  const struct ::stat* dirStat = nullptr) const;
   bool insideRoot(int drive, const std::string& hostPath) const;
+  // resolve() on a drive that is a CD image (image_drive.cpp).
+  Resolution resolveInImage(const Drive& drive, const DosPath& path) const;
 };
 
 // Translates a DOS path straight to a host path through a drive table: the form the launcher
