@@ -72,6 +72,7 @@ DiskFree diskFree(int drive) {
   const DiskFree invalid{0xFFFF, 0, 0, 0};
   const machine::Drive* d = driveOf(drive);
   if (d == nullptr) return invalid;
+  if (d->isImage()) return imageDiskFree(*d);
   int attempts = 0;
   while (true) {
     struct stat st;
@@ -94,7 +95,7 @@ int deviceAttributes(int drive) {
   if (drive == 0) drive = dosState.currentDrive;
   const machine::Drive* d = driveOf(drive);
   if (d == nullptr) return -1;
-  return d->cd ? 0x1000 : 0x0800;
+  return d->cd || d->isImage() ? 0x1000 : 0x0800;
 }
 
 void setCriticalErrorHandler(CriticalErrorHandler handler) {

@@ -16,20 +16,29 @@ namespace {
 OpenFile* handleEntry(int handle) {
   if (handle < kFirstHandle || handle >= kHandleLimit) return nullptr;
   OpenFile& f = dosState.handles[handle];
-  return f.fd < 0 ? nullptr : &f;
+  return f.used() ? &f : nullptr;
 }
 
-int allocateHandle(int fd, int drive, bool canWrite, int* error) {
+}  // namespace
+
+namespace detail {
+
+int allocateHandle(int fd, int drive, bool canWrite, int* error, const cdimage::Entry* imageEntry) {
   for (int h = kFirstHandle; h < kHandleLimit; ++h) {
-    if (dosState.handles[h].fd < 0) {
+    if (!dosState.handles[h].used()) {
       dosState.handles[h] = OpenFile{fd, drive, canWrite, std::nullopt};
+      dosState.handles[h].imageEntry = imageEntry;
       return h;
     }
   }
-  ::close(fd);
+  if (fd >= 0) ::close(fd);
   setError(error, kErrTooManyOpenFiles);
   return -1;
 }
+
+}  // namespace detail
+
+namespace {
 
 // Writes `count` bytes (at most INT32_MAX); the count written, or -1 when nothing could be.
 int32_t writeAll(int fd, const void* buffer, uint64_t count, int* error) {
@@ -55,6 +64,7 @@ int open(std::string_view path, OpenMode mode, int* error) {
   if (t.found.lookup == Lookup::kMissing) return failCount(error, kErrFileNotFound);
   if (t.found.lookup == Lookup::kParentMissing) return failCount(error, kErrPathNotFound);
   if (t.found.isDirectory) return failCount(error, kErrAccessDenied);
+  if (t.found.imageEntry != nullptr) return openImageFile(t.found, mode, error);
   const int drive = t.found.dosPath.drive;
   const bool wantsWrite = mode != OpenMode::kRead;
   // On a read-only drive the handle is opened for reading; its writes are refused later, as
@@ -183,6 +193,10 @@ int createFile(std::string_view path, uint8_t attributes, int* error) {
 bool close(int handle) {
   OpenFile* f = handleEntry(handle);
   if (f == nullptr) return false;
+  if (f->imageEntry != nullptr) {
+    *f = OpenFile{};
+    return true;
+  }
   // A stamped time outlives the writes after it, as DOS writes it into the entry at close.
   if (f->stampedTime && f->writtenSinceStamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, {f->stampedHostTime, 0}};
@@ -197,6 +211,7 @@ int32_t read(int handle, void* buffer, uint32_t count, int* error) {
   OpenFile* f = handleEntry(handle);
   if (f == nullptr) return failCount(error, kErrInvalidHandle);
   ++dosState.diskWork;
+  if (f->imageEntry != nullptr) return readImageFile(*f, buffer, count, error);
   const std::size_t wanted = std::min<uint32_t>(count, INT32_MAX);
   std::size_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
@@ -260,6 +275,7 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
 int64_t seek(int handle, int64_t offset, SeekFrom from) {
   OpenFile* f = handleEntry(handle);
   if (f == nullptr) return -1;
+  if (f->imageEntry != nullptr) return seekImageFile(*f, offset, from);
   const int whence = from == SeekFrom::kStart     ? SEEK_SET
                      : from == SeekFrom::kCurrent ? SEEK_CUR
                                                   : SEEK_END;
@@ -273,6 +289,10 @@ bool getFileTime(int handle, uint16_t& time, uint16_t& date) {
   if (f->stampedTime) {
     time = f->stampedTime->time;
     date = f->stampedTime->date;
+    return true;
+  }
+  if (f->imageEntry != nullptr) {
+    imageFileTime(*f, time, date);
     return true;
   }
   struct stat st;

@@ -15,6 +15,10 @@ bool remove(std::string_view path, int* error) {
   if (t.found.lookup == Lookup::kMissing) return setError(error, kErrFileNotFound);
   if (t.found.lookup == Lookup::kParentMissing) return setError(error, kErrPathNotFound);
   if (t.found.isDirectory) return setError(error, kErrAccessDenied);
+  // A CD image is write-protected throughout.
+  if (t.found.imageEntry != nullptr) {
+    return writable(t.found.dosPath.drive, error) && setError(error, kErrWriteProtected);
+  }
   struct stat st;
   if (::lstat(t.found.hostPath.c_str(), &st) != 0) return setError(error, errorFromErrno(errno));
   if (S_ISREG(st.st_mode) && hostReadOnly(st)) return setError(error, kErrAccessDenied);
@@ -108,6 +112,9 @@ void setCurrentDrive(int drive) {
 int attributes(std::string_view path) {
   const Target t = locate(path);
   if (t.error != 0 || t.found.lookup != Lookup::kFound) return -1;
+  if (t.found.imageEntry != nullptr) {
+    return imageAttributes(*t.found.imageEntry, t.found.dosPath.isRoot());
+  }
   struct stat st;
   if (::stat(t.found.hostPath.c_str(), &st) != 0) return -1;
   return attributesOf(t.found.hostPath, st, t.found.dosPath.drive, t.found.dosPath.isRoot());

@@ -17,6 +17,10 @@ bool findFirst(std::string_view pattern, uint8_t attributes, FindState& state, F
   const machine::DosPath parentPath = full.parent();
   const Resolution dir = dosState.drives.resolve(parentPath);
   if (dir.lookup != Lookup::kFound || !dir.isDirectory) return false;
+  if (dir.imageEntry != nullptr) {
+    return findFirstInImage(dir, parentPath, namePattern, attributes, state) &&
+           findNext(state, found);
+  }
   const int drive = full.drive;
   const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
   auto wanted = [&](uint8_t entryAttributes) {

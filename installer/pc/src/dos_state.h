@@ -19,6 +19,10 @@
 #include "machine/dos_time.h"
 #include "pc/dos.h"
 
+namespace cdimage {
+struct Entry;
+}
+
 namespace pc::dos::detail {
 
 using machine::Lookup;
@@ -35,12 +39,16 @@ constexpr uint64_t kMaxClusters = 65535;
 constexpr int kMaxRetries = 3;
 
 struct OpenFile {
-  int fd = -1;
+  int fd = -1;  // -1 for a file of an image drive, whose bytes come from the image
   int drive = 0;
   bool canWrite = false;
   std::optional<machine::DosDateTime> stampedTime;  // set by setFileTime, kept through close
   std::time_t stampedHostTime = 0;                  // the same time on the host's clock
   bool writtenSinceStamp = false;
+  const cdimage::Entry* imageEntry = nullptr;  // a file of an image drive
+  uint64_t imagePosition = 0;
+
+  bool used() const { return fd >= 0 || imageEntry != nullptr; }
 };
 
 struct DriveUsage {
@@ -93,6 +101,20 @@ void changedEntryOf(const std::string& hostPath);
 // A new file joins its directory's kept listing: an installation creates a thousand files in
 // one directory, and reading the directory again after each would cost it more than the copying.
 void addedEntryOf(const std::string& hostPath);
+
+// A handle for a host descriptor, or for a file of an image drive (fd -1 and its entry).
+int allocateHandle(int fd, int drive, bool canWrite, int* error,
+                   const cdimage::Entry* imageEntry = nullptr);
+
+// --- Drives that are CD images (dos_image_files.cpp): the calls that would ask the host.
+int openImageFile(const Resolution& found, OpenMode mode, int* error);
+int32_t readImageFile(OpenFile& file, void* buffer, uint32_t count, int* error);
+int64_t seekImageFile(OpenFile& file, int64_t offset, SeekFrom from);
+void imageFileTime(const OpenFile& file, uint16_t& time, uint16_t& date);
+uint8_t imageAttributes(const cdimage::Entry& entry, bool root);
+bool findFirstInImage(const Resolution& directory, const machine::DosPath& directoryPath,
+                      const std::string& namePattern, uint8_t attributes, FindState& state);
+DiskFree imageDiskFree(const machine::Drive& drive);
 
 // Capacity, free bytes and cluster size of a drive as the virtual DOS reports them.
 struct Space {
