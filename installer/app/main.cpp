@@ -44,7 +44,8 @@ void printHostHelp() {
       "directory. C: and the Windows directory come from the machine configuration\n"
       "(~/.config/tarnix/machine.conf, or TARNIX_CONFIG=FILE).\n\n"
       "Options:\n"
-      "  --cd DIR              the CD's directory; it comes before the arguments above\n\n"
+      "  --cd DIR              the CD's directory, or its image (an ISO or a CUE sheet);\n"
+      "                        it comes before the arguments above\n\n"
       "Environment:\n"
       "  TARNIX_CONFIG=FILE    the machine configuration to use\n"
       "  TARNIX_PC=headless    run without a window (scripts and tests)\n"
@@ -138,13 +139,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "install: %s\n", directory.error().message.c_str());
       return kExitUsage;
     }
-    config->drive(config->cdDrive).hostRoot = directory.value();
+    machine::DriveConfig& cd = config->drive(config->cdDrive);
+    if (auto mapped = machine::mapDrive(cd, directory.value()); !mapped) {
+      std::fprintf(stderr, "install: --cd %s: %s\n", options->cdDirectory->c_str(),
+                   mapped.error().message.c_str());
+      return kExitUsage;
+    }
     search.fromHostOption = true;
   }
   pc::dos::init(config.value());
   if (dosProgramReadsItsScript(options->dosArguments)) {
     search.cdDrive = config->cdDrive;
     search.cdDirectory = config->drive(config->cdDrive).hostRoot;
+    search.cdImage = config->drive(config->cdDrive).image;
     search.origin = config->cdOrigin;
     search.programDirectory = context.programDirectory;
     search.configFile = machine::configFilePath(context);

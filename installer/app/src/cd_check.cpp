@@ -1,5 +1,7 @@
 #include "app/cd_check.h"
 
+#include "cdimage/image.h"
+
 namespace app {
 
 namespace {
@@ -16,14 +18,16 @@ std::string mappingLine(const CdSearch& search) {
 }  // namespace
 
 std::optional<std::string> missingCdMessage(const CdSearch& search) {
-  if (!search.cdDirectory.empty() && machine::holdsInstallScript(search.cdDirectory)) {
-    return std::nullopt;
-  }
+  machine::DriveConfig cd;
+  cd.hostRoot = search.cdDirectory;
+  cd.image = search.cdImage;
+  if (!search.cdDirectory.empty() && machine::holdsInstallScript(cd)) return std::nullopt;
   const std::string drive = std::string(1, search.cdDrive) + ":";
   std::string where;
   std::string how;
   if (search.fromHostOption) {
-    where = "there is no install.scr in " + search.cdDirectory + ", the directory given with --cd";
+    where = "there is no install.scr in " + search.cdDirectory + ", the " +
+            (search.cdImage ? "CD image" : "directory") + " given with --cd";
     how = "Name the CD's own directory, the one that holds install.scr: install --cd DIR";
   } else if (search.origin == machine::CdOrigin::kConfiguration) {
     where = search.cdDirectory.empty()

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "cdimage/image.h"
+
 namespace app {
 
 namespace {
@@ -60,7 +62,10 @@ base::Expected<std::string> resolveCdDirectory(const std::string& given,
   std::error_code ec;
   const fs::file_status status = fs::status(tidy, ec);
   if (!fs::exists(status)) return base::Error{"--cd " + given + ": there is no such directory"};
-  if (!fs::is_directory(status)) return base::Error{"--cd " + given + ": not a directory"};
+  if (fs::is_regular_file(status) && cdimage::probe(tidy)) return tidy;
+  if (!fs::is_directory(status)) {
+    return base::Error{"--cd " + given + ": neither a directory nor a CD image"};
+  }
   return tidy;
 }
 

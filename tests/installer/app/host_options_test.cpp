@@ -80,7 +80,7 @@ TEST(HostOptionsTest, TheCdDirectoryIsMadeAbsoluteAndMustExist) {
       {"./cd/", (root / "cd").string(), nullptr},
       {(root / "cd" / ".." / "cd").string(), (root / "cd").string(), nullptr},
       {"missing", "", "--cd missing: there is no such directory"},
-      {"file", "", "--cd file: not a directory"},
+      {"file", "", "--cd file: neither a directory nor a CD image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);

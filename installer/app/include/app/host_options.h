@@ -26,8 +26,9 @@ struct HostOptions {
 // given twice, or --cd after the DOS command line has begun (where it would be silently lost).
 base::Expected<HostOptions> parseHostOptions(const std::vector<std::string>& arguments);
 
-// The directory that --cd names as an absolute path (relative ones from `currentDirectory`),
-// tidied; an error naming it when it is not an existing directory.
+// The directory or CD image file that --cd names as an absolute path (relative ones from
+// `currentDirectory`), tidied; an error naming it when it is neither an existing directory nor
+// a file that holds a CD image (whether the image is whole is for opening it to tell).
 base::Expected<std::string> resolveCdDirectory(const std::string& given,
                                                const std::string& currentDirectory);
 
