@@ -11,6 +11,10 @@
 # built there); MIB is the size of the large CD in MiB (default 320). Goals: install / reference
 # at most 1.15; peak memory of the two CDs the same within 10 %; window / headless at most 1.10.
 #
+# BENCH_ISO=1 measures instead an installation of the large CD from an ISO image of it (made
+# with xorriso, the D: drive of the machine configuration) against the same from its directory;
+# goal: image / directory at most 1.10.
+#
 # Settings: BENCH_REPEAT=N runs of each side (default 5); BENCH_WINDOW=0 leaves the window out;
 # BENCH_KEEP=1 keeps the work directory (its path is printed) for profiling by hand;
 # BENCH_INSTALL=FILE measures that install program instead (an older build, for before and after).
@@ -107,13 +111,14 @@ seconds_since() {  # seconds_since START [END]: END (default now) - START, in se
   awk -v a="$1" -v b="${2:-$EPOCHREALTIME}" 'BEGIN { printf "%.4f", b - a }'
 }
 
-# run_install CASE BACKEND: one installation onto an emptied C:; prints "whole phase peak_kib":
-# seconds of the whole process, seconds from the settings file to the end, peak RSS.
+# run_install CASE BACKEND [CONFIG]: one installation onto an emptied C: (with the machine
+# configuration CONFIG, by default the case's own); prints "whole phase peak_kib": seconds of the
+# whole process, seconds from the settings file to the end, peak RSS.
 run_install() {
-  local dir=$WORK/$1 backend=$2
+  local dir=$WORK/$1 backend=$2 config=${3:-$WORK/$1/machine.conf}
   rm -rf "$dir/c" && mkdir -p "$dir/c" && sync
   local start=$EPOCHREALTIME code=0
-  TARNIX_PC=$backend TARNIX_CONFIG="$dir/machine.conf" TARNIX_INPUT="$dir/input.txt" \
+  TARNIX_PC=$backend TARNIX_CONFIG="$config" TARNIX_INPUT="$dir/input.txt" \
     timeout 900 /usr/bin/time -f '%M' -o "$dir/rss.txt" "$INSTALL" >"$dir/console.txt" </dev/null ||
     code=$?
   local end=$EPOCHREALTIME
@@ -185,6 +190,30 @@ for case in large small; do
   du -sb --apparent-size "$WORK/$case/tree" | cut -f1 >"$WORK/$case/member_bytes"
   rm -rf "$WORK/$case/tree"
 done
+if [[ ${BENCH_ISO:-0} == 1 ]]; then
+  command -v xorriso >/dev/null || { echo "bench/install: BENCH_ISO=1 needs xorriso" >&2; exit 2; }
+  xorriso -as mkisofs -quiet -iso-level 1 -V BENCH -o "$WORK/large/cd.iso" "$WORK/large/cd" 2>/dev/null
+  sed "s|^D = .*|D = $WORK/large/cd.iso|" "$WORK/large/machine.conf" >"$WORK/large/machine-iso.conf"
+  cat "$WORK"/large/cd/DATA/* "$WORK"/large/cd/GAME.ARC "$WORK/large/cd.iso" >/dev/null
+  sync
+  : >"$WORK/directory.txt"
+  : >"$WORK/image.txt"
+  for ((i = 1; i <= REPEAT; ++i)); do
+    if ((i % 2)); then
+      run_install large headless >>"$WORK/directory.txt"
+      run_install large headless "$WORK/large/machine-iso.conf" >>"$WORK/image.txt"
+    else
+      run_install large headless "$WORK/large/machine-iso.conf" >>"$WORK/image.txt"
+      run_install large headless >>"$WORK/directory.txt"
+    fi
+  done
+  echo "runs of each side:      $REPEAT; medians, lowest and highest run in brackets"
+  echo "from the directory:     $(stats "$WORK/directory.txt" 1) s"
+  echo "from the ISO image:     $(stats "$WORK/image.txt" 1) s ($(du -m "$WORK/large/cd.iso" | cut -f1) MiB)"
+  echo "image / directory:      $(ratio "$(median "$WORK/image.txt" 1)" "$(median "$WORK/directory.txt" 1)") (goal <= 1.10)"
+  exit 0
+fi
+
 # The same warm page cache for every run of both sides.
 cat "$WORK"/large/cd/DATA/* "$WORK"/large/cd/GAME.ARC "$WORK"/small/cd/DATA/* >/dev/null
 sync
