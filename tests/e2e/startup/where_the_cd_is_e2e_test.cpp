@@ -101,7 +101,8 @@ TEST(WhereTheCdIsE2e, ACdOptionThatNamesNoCdIsReported) {
       {"a directory without the script", "c", 255,
        "install: there is no install.scr in @/c, the directory given with --cd.\n"},
       {"no such directory", "nowhere", 2, "install: --cd nowhere: there is no such directory\n"},
-      {"a file", "machine.conf", 2, "install: --cd machine.conf: neither a directory nor a CD image\n"},
+      {"a file", "machine.conf", 2,
+       "install: --cd machine.conf: neither a directory nor a CD image\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
