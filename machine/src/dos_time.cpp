@@ -13,9 +13,37 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// The zone is read once. mktime() asks the C library to look at the zone file again on every
+// call (a stat of /etc/localtime when TZ is unset: one for every file a copy stamps), so the
+// conversion to host time goes through localtime_r(), which uses the zone as read.
+void readZoneOnce() {
+  static const bool read = [] {
+    ::tzset();
+    return true;
+  }();
+  (void)read;
+}
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
+int64_t daysSinceEpoch(int year, int month, int day) {
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return static_cast<int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+// How far the zone's clock is ahead of UTC at `t`.
+long zoneOffsetAt(std::time_t t) {
+  std::tm tm{};
+  return ::localtime_r(&t, &tm) == nullptr ? 0 : tm.tm_gmtoff;
+}
+
 }  // namespace
 
 DosDateTime dosDateTimeFromHost(std::time_t hostTime) {
+  readZoneOnce();
   std::tm tm{};
   if (::localtime_r(&hostTime, &tm) == nullptr) return {0, (0 << 9) | (1 << 5) | 1};
   int year = tm.tm_year + 1900;
@@ -49,17 +77,23 @@ std::optional<std::time_t> hostTimeFromDos(DosDateTime dosTime) {
   const int seconds = (dosTime.time & 0x1F) * 2;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
   if (hour > 23 || minute > 59 || seconds > 58) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = seconds;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return t;
+  readZoneOnce();
+  // The clock reading taken as UTC, then moved back by the zone's offset. Offsets a day before
+  // and a day after bracket any change of the clock near the reading.
+  const std::time_t reading = static_cast<std::time_t>(daysSinceEpoch(year, month, day) * 86400 +
+                                                       hour * 3600 + minute * 60 + seconds);
+  const long before = zoneOffsetAt(reading - 86400);
+  const long after = zoneOffsetAt(reading + 86400);
+  const std::time_t early = reading - before;
+  const std::time_t late = reading - after;
+  const bool earlyShows = zoneOffsetAt(early) == before;
+  const bool lateShows = zoneOffsetAt(late) == after;
+  // A reading the clock shows twice (the hour it is set back) is its first moment; one it skips
+  // (the hour it is put forward) counts with the offset before the skip, so 02:30 in a skipped
+  // hour is 03:30 after it, as mktime() has it.
+  if (earlyShows && lateShows) return early < late ? early : late;
+  if (lateShows) return late;
+  return early;
 }
 
 }  // namespace machine
