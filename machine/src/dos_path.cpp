@@ -1,10 +1,15 @@
 #include "machine/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <tuple>
 
@@ -110,6 +115,15 @@ constexpr std::size_t kMaxListings = 64;
 std::string listingKey(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// What changes a listing: entries coming and going, and the directory itself going.
+constexpr uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+bool isBelow(const std::string& path, const std::string& directory) {
+  return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+         (path[directory.size()] == '/' || directory == "/");
 }
 
 }  // namespace
@@ -321,53 +335,207 @@ std::vector<DriveTable::Candidate> DriveTable::readListing(const std::string& ho
   return out;
 }
 
+// --- Kept listings.
+
+DriveTable::KeptListings& DriveTable::KeptListings::operator=(const KeptListings& other) {
+  if (this != &other) clear();
+  return *this;
+}
+
+DriveTable::KeptListings::KeptListings(KeptListings&& other) noexcept
+    : byDirectory(std::move(other.byDirectory)),
+      changes(other.changes),
+      mounts(other.mounts),
+      started(other.started),
+      directoriesOfWatch(std::move(other.directoriesOfWatch)) {
+  other.byDirectory.clear();
+  other.directoriesOfWatch.clear();
+  other.changes = -1;
+  other.mounts = -1;
+  other.started = false;
+}
+
+DriveTable::KeptListings& DriveTable::KeptListings::operator=(KeptListings&& other) noexcept {
+  if (this != &other) {
+    stop();
+    byDirectory = std::move(other.byDirectory);
+    directoriesOfWatch = std::move(other.directoriesOfWatch);
+    changes = other.changes;
+    mounts = other.mounts;
+    started = other.started;
+    other.byDirectory.clear();
+    other.directoriesOfWatch.clear();
+    other.changes = -1;
+    other.mounts = -1;
+    other.started = false;
+  }
+  return *this;
+}
+
+DriveTable::KeptListings::~KeptListings() {
+  stop();
+}
+
+void DriveTable::KeptListings::start() {
+  if (started) return;
+  started = true;
+  // Without inotify (or past the user's limit of instances) the change times are asked.
+  changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (changes >= 0) mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+}
+
+void DriveTable::KeptListings::stop() {
+  if (changes >= 0) ::close(changes);
+  if (mounts >= 0) ::close(mounts);
+  changes = -1;
+  mounts = -1;
+  started = false;
+  byDirectory.clear();
+  directoriesOfWatch.clear();
+}
+
+void DriveTable::KeptListings::clear() {
+  // Closing the descriptor ends its watches and drops what it still had to report, all of it
+  // about listings now forgotten.
+  stop();
+}
+
+void DriveTable::KeptListings::forgetTree(const std::string& directory) {
+  for (auto it = byDirectory.begin(); it != byDirectory.end();) {
+    if (it->first == directory || isBelow(it->first, directory)) {
+      it = byDirectory.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DriveTable::takeChanges() const {
+  if (!keepListings_ || kept_.changes < 0) return;
+  pollfd ready[2] = {{kept_.changes, POLLIN, 0}, {kept_.mounts, POLLPRI, 0}};
+  if (::poll(ready, kept_.mounts >= 0 ? 2 : 1, 0) <= 0) return;
+  // A file system mounted or unmounted may have put another tree under any kept path.
+  if (kept_.mounts >= 0 && (ready[1].revents & (POLLPRI | POLLERR))) {
+    kept_.clear();
+    kept_.start();
+    return;
+  }
+  if (!(ready[0].revents & POLLIN)) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  while (true) {
+    const ssize_t n = ::read(kept_.changes, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        kept_.clear();
+        kept_.start();
+        return;
+      }
+      const auto watched = kept_.directoriesOfWatch.find(event->wd);
+      if (watched == kept_.directoriesOfWatch.end()) continue;
+      const std::vector<std::string> directories = watched->second;
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+        for (const std::string& directory : directories) kept_.forgetTree(directory);
+        if (event->mask & IN_IGNORED) kept_.directoriesOfWatch.erase(event->wd);
+        continue;
+      }
+      if (event->len == 0) continue;
+      const std::string name(event->name);
+      const bool came = event->mask & (IN_CREATE | IN_MOVED_TO);
+      for (const std::string& directory : directories) {
+        // Whatever was kept under the entry's old self is another tree now.
+        kept_.forgetTree(joinHost(directory, name));
+        const auto it = kept_.byDirectory.find(directory);
+        if (it == kept_.byDirectory.end()) continue;
+        const std::vector<Candidate>& all = it->second.candidates;
+        const bool listed = std::any_of(all.begin(), all.end(),
+                                        [&](const Candidate& c) { return c.hostName == name; });
+        // The owner's own new files are in the listing already (told through addToListing), and
+        // a name DOS cannot see changes nothing; anything else reads the directory again.
+        if (came != listed && dosNameForHost(name)) kept_.byDirectory.erase(it);
+      }
+    }
+  }
+}
+
+bool DriveTable::watchedListing(const std::string& hostDirectory) const {
+  if (!keepListings_) return false;
+  const auto it = kept_.byDirectory.find(listingKey(hostDirectory));
+  return it != kept_.byDirectory.end() && it->second.watch >= 0;
+}
+
 const std::vector<DriveTable::Candidate>& DriveTable::listing(const std::string& hostDir,
                                                               const struct ::stat* known) const {
   if (!keepListings_) {
     scratch_ = readListing(hostDir);
     return scratch_;
   }
+  kept_.start();
+  const std::string key = listingKey(hostDir);
+  auto it = kept_.byDirectory.find(key);
+  if (it != kept_.byDirectory.end() && it->second.watch >= 0) return it->second.candidates;
+  if (it == kept_.byDirectory.end() && kept_.byDirectory.size() >= kMaxListings) {
+    kept_.clear();
+    kept_.start();
+  }
+  // The watch comes before the read, so that no change falls between the two.
+  const int watch = kept_.changes >= 0
+                        ? ::inotify_add_watch(kept_.changes, hostDir.c_str(), kWatchedChanges)
+                        : -1;
+  if (watch >= 0) {
+    std::vector<std::string>& directories = kept_.directoriesOfWatch[watch];
+    if (std::find(directories.begin(), directories.end(), key) == directories.end()) {
+      directories.push_back(key);
+    }
+    Listing& kept = kept_.byDirectory[key];
+    kept.watch = watch;
+    kept.candidates = readListing(hostDir);
+    return kept.candidates;
+  }
   struct stat st;
   if (known != nullptr) {
     st = *known;
   } else if (::stat(hostDir.c_str(), &st) != 0) {
+    kept_.byDirectory.erase(key);
     scratch_.clear();
     return scratch_;
   }
-  const std::string key = listingKey(hostDir);
-  auto it = listings_.find(key);
-  if (it != listings_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
-      it->second.changeSeconds == st.st_mtim.tv_sec &&
+  it = kept_.byDirectory.find(key);
+  if (it != kept_.byDirectory.end() && it->second.device == st.st_dev &&
+      it->second.inode == st.st_ino && it->second.changeSeconds == st.st_mtim.tv_sec &&
       it->second.changeNanoseconds == st.st_mtim.tv_nsec) {
     return it->second.candidates;
   }
-  if (it == listings_.end() && listings_.size() >= kMaxListings) listings_.clear();
-  Listing& kept = listings_[key];
+  Listing& kept = kept_.byDirectory[key];
   kept.device = st.st_dev;
   kept.inode = st.st_ino;
   kept.changeSeconds = st.st_mtim.tv_sec;
   kept.changeNanoseconds = st.st_mtim.tv_nsec;
+  kept.watch = -1;
   kept.candidates = readListing(hostDir);
   return kept.candidates;
 }
 
 void DriveTable::keepListings(bool keep) {
   keepListings_ = keep;
-  listings_.clear();
+  kept_.clear();
 }
 
 void DriveTable::forgetListing(const std::string& hostDirectory) {
-  listings_.erase(listingKey(hostDirectory));
+  kept_.byDirectory.erase(listingKey(hostDirectory));
 }
 
 void DriveTable::addToListing(const std::string& hostDirectory, const std::string& hostName) {
-  const auto it = listings_.find(listingKey(hostDirectory));
-  if (it == listings_.end()) return;
+  const auto it = kept_.byDirectory.find(listingKey(hostDirectory));
+  if (it == kept_.byDirectory.end()) return;
   Listing& kept = it->second;
-  struct stat st;
-  if (::stat(hostDirectory.c_str(), &st) != 0 || st.st_dev != kept.device ||
-      st.st_ino != kept.inode) {
-    listings_.erase(it);
+  struct stat st {};
+  if (kept.watch < 0 && (::stat(hostDirectory.c_str(), &st) != 0 || st.st_dev != kept.device ||
+                         st.st_ino != kept.inode)) {
+    kept_.byDirectory.erase(it);
     return;
   }
   if (auto dos = dosNameForHost(hostName)) {
@@ -379,16 +547,18 @@ void DriveTable::addToListing(const std::string& hostDirectory, const std::strin
       kept.candidates.insert(at, std::move(added));
     }
   }
+  if (kept.watch >= 0) return;
   // The directory's new change time is this change's, so the listing stays good for it.
   kept.changeSeconds = st.st_mtim.tv_sec;
   kept.changeNanoseconds = st.st_mtim.tv_nsec;
 }
 
 void DriveTable::forgetListings() {
-  listings_.clear();
+  kept_.clear();
 }
 
 std::vector<DriveTable::Entry> DriveTable::list(const std::string& hostDirectory, int drive) const {
+  takeChanges();
   std::vector<Entry> out;
   const std::vector<Candidate> all = listing(hostDirectory);
   for (std::size_t i = 0; i < all.size();) {
@@ -454,10 +624,13 @@ Resolution DriveTable::resolve(const DosPath& path) const {
     return out;
   }
   if (d->isImage()) return resolveInImage(*d, path);
-  // The root's stat tells whether the drive is ready and, a moment later, whether its kept
-  // listing still holds: one call for both.
+  takeChanges();
+  // A watched root is there (its going would have been reported). Otherwise the root's stat
+  // tells whether the drive is ready and, a moment later, whether its kept listing still
+  // holds: one call for both.
   struct stat rootStat;
-  if (::stat(d->hostRoot.c_str(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode)) {
+  const bool rootWatched = watchedListing(d->hostRoot);
+  if (!rootWatched && (::stat(d->hostRoot.c_str(), &rootStat) != 0 || !S_ISDIR(rootStat.st_mode))) {
     out.lookup = Lookup::kNotReady;
     return out;
   }
@@ -465,7 +638,7 @@ Resolution DriveTable::resolve(const DosPath& path) const {
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     const std::string& name = path.components[i];
     const bool last = i + 1 == path.components.size();
-    auto entry = findEntry(current, path.drive, name, i == 0 ? &rootStat : nullptr);
+    auto entry = findEntry(current, path.drive, name, i == 0 && !rootWatched ? &rootStat : nullptr);
     if (!entry || (!last && !entry->directory)) {
       out.lookup = last ? Lookup::kMissing : Lookup::kParentMissing;
       for (std::size_t k = i; k < path.components.size(); ++k) {

@@ -157,7 +157,10 @@ class DriveTable {
 
   // Every look-up reads its directories. An owner that makes all the changes itself (the virtual
   // DOS) may keep the listings between look-ups: it then tells the table about each directory it
-  // changed. A listing is also read again when the directory's change time moves.
+  // changed. Changes made by others are seen too: the kernel reports them for the kept
+  // directories (inotify), so that a look-up through kept listings asks the file system nothing;
+  // where it cannot, a listing is read again when the directory's change time moves. A mount or
+  // unmount anywhere drops every kept listing.
   void keepListings(bool keep);
   void forgetListing(const std::string& hostDirectory);
   // The owner has just made the new entry `hostName` in `hostDirectory`: a kept listing takes
@@ -181,7 +184,31 @@ class DriveTable {
     uint64_t inode = 0;
     int64_t changeSeconds = 0;
     int64_t changeNanoseconds = 0;
+    // The inotify watch that reports the directory's changes; -1: its change time is asked.
+    int watch = -1;
     std::vector<Candidate> candidates;
+  };
+  // The kept listings and what tells of changes to them. A copy keeps nothing: the watches
+  // belong to the descriptor of the original.
+  struct KeptListings {
+    std::unordered_map<std::string, Listing> byDirectory;
+    int changes = -1;  // inotify descriptor, -1 when there is none (yet)
+    int mounts = -1;   // /proc/self/mountinfo, which polls ready at a mount or unmount
+    bool started = false;
+    std::unordered_map<int, std::vector<std::string>> directoriesOfWatch;
+
+    KeptListings() = default;
+    KeptListings(const KeptListings&) {}
+    KeptListings& operator=(const KeptListings& other);
+    KeptListings(KeptListings&& other) noexcept;
+    KeptListings& operator=(KeptListings&& other) noexcept;
+    ~KeptListings();
+    void start();
+    void stop();
+    // Forgets every listing and stops the watches (a new descriptor starts with the next one).
+    void clear();
+    // Forgets `directory` and every kept directory below it.
+    void forgetTree(const std::string& directory);
   };
   static bool candidateBefore(const Candidate& a, const Candidate& b);
   // The visible names of a directory, sorted by DOS name, the winner of each name first.
@@ -194,8 +221,13 @@ class DriveTable {
   std::array<bool, 26> mapped_{};
   int cdDrive_ = 4;
   bool keepListings_ = false;
-  mutable std::unordered_map<std::string, Listing> listings_;
+  mutable KeptListings kept_;
   mutable std::vector<Candidate> scratch_;
+
+  // Takes in the changes reported for the kept directories since the last look-up.
+  void takeChanges() const;
+  // True when `hostDirectory`'s listing is kept and watched, so it is known to be there.
+  bool watchedListing(const std::string& hostDirectory) const;
 
   // The entry of `hostDir` that the DOS component `name` names, or nullopt.
   std::optional<Entry> findEntry(const std::string& hostDir, int drive, std::string_view name,
