@@ -26,7 +26,10 @@ namespace detail {
 int allocateHandle(int fd, int drive, bool canWrite, int* error, const cdimage::Entry* imageEntry) {
   for (int h = kFirstHandle; h < kHandleLimit; ++h) {
     if (!dosState.handles[h].used()) {
-      dosState.handles[h] = OpenFile{fd, drive, canWrite, std::nullopt};
+      dosState.handles[h] = OpenFile{};
+      dosState.handles[h].fd = fd;
+      dosState.handles[h].drive = drive;
+      dosState.handles[h].canWrite = canWrite;
       dosState.handles[h].imageEntry = imageEntry;
       return h;
     }
@@ -70,13 +73,6 @@ int open(std::string_view path, OpenMode mode, int* error) {
   // On a read-only drive the handle is opened for reading; its writes are refused later, as
   // a write-protected disk refuses them.
   const bool canWrite = wantsWrite && !driveOf(drive)->readOnly;
-  // The mode bits decide, as for attributes, so that a run as root sees the same files as others.
-  struct stat st;
-  if (::stat(t.found.hostPath.c_str(), &st) == 0) {
-    if ((st.st_mode & 0444) == 0 || (canWrite && hostReadOnly(st))) {
-      return failCount(error, kErrAccessDenied);
-    }
-  }
   int flags = O_CLOEXEC;
   if (!canWrite) {
     flags |= O_RDONLY;
@@ -85,7 +81,18 @@ int open(std::string_view path, OpenMode mode, int* error) {
   }
   const int fd = ::open(t.found.hostPath.c_str(), flags);
   if (fd < 0) return failCount(error, errorFromErrno(errno));
-  return allocateHandle(fd, drive, canWrite || wantsWrite, error);
+  // The mode bits decide, as for attributes, so that a run as root sees the same files as others.
+  // They are asked of the file just opened (opening changes nothing), and its time is kept for
+  // the time query that a copy makes next.
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && ((st.st_mode & 0444) == 0 || (canWrite && hostReadOnly(st)))) {
+    ::close(fd);
+    return failCount(error, kErrAccessDenied);
+  }
+  const int handle = allocateHandle(fd, drive, canWrite || wantsWrite, error);
+  if (handle > 0 && known) dosState.handles[handle].openedHostTime = st.st_mtime;
+  return handle;
 }
 
 namespace {
@@ -237,6 +244,7 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
   // Only a write moves the file's time after it was stamped; a copy stamps last, and then the
   // close has nothing to set again.
   f->writtenSinceStamp = true;
+  f->written = true;
   // Only a drive with a size limit needs to know where the file ends and the write begins;
   // asking for every block of a copy would cost it two more calls each.
   if (count > 0 && !hasLimit(f->drive)) {
@@ -295,9 +303,15 @@ bool getFileTime(int handle, uint16_t& time, uint16_t& date) {
     imageFileTime(*f, time, date);
     return true;
   }
-  struct stat st;
-  if (::fstat(f->fd, &st) != 0) return false;
-  const machine::DosDateTime words = machine::dosDateTimeFromHost(st.st_mtime);
+  std::time_t hostTime = 0;
+  if (f->openedHostTime && !f->written) {
+    hostTime = *f->openedHostTime;
+  } else {
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return false;
+    hostTime = st.st_mtime;
+  }
+  const machine::DosDateTime words = machine::dosDateTimeFromHost(hostTime);
   time = words.time;
   date = words.date;
   return true;

@@ -47,6 +47,9 @@ struct OpenFile {
   bool writtenSinceStamp = false;
   const cdimage::Entry* imageEntry = nullptr;  // a file of an image drive
   uint64_t imagePosition = 0;
+  // The file's time when it was opened, good until a write through the handle.
+  std::optional<std::time_t> openedHostTime;
+  bool written = false;
 
   bool used() const { return fd >= 0 || imageEntry != nullptr; }
 };
