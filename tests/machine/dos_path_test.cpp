@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "machine/config.h"
 #include "temp_tree.h"
@@ -283,6 +284,51 @@ TEST_F(DriveTableTest, AKeptListingTakesInTheOwnersNewEntriesAndStillSeesOtherCh
   DriveTable fresh = table();
   fresh.addToListing(tree.path("c/Game"), "x.txt");
   EXPECT_EQ(fresh.resolve(parseAbsoluteDosPath("C:\\GAME\\X.TXT").path).lookup, Lookup::kMissing);
+}
+
+// Changes by others within one tick of the file system's clock leave the directory's time as it
+// was; the kept listings see them all the same, in the table and in a copy of it.
+TEST_F(DriveTableTest, AKeptListingSeesChangesByOthersThatLeaveTheDirectoryTime) {
+  namespace fs = std::filesystem;
+  tree.file("c/Game/b.txt", "b");
+  tree.file("c/Game/Maps/m.txt", "m");
+  DriveTable kept = table();
+  kept.keepListings(true);
+  auto lookup = [&](const DriveTable& t, const std::string& dos) {
+    return t.resolve(parseAbsoluteDosPath(dos).path).lookup;
+  };
+  auto behindTheTablesBack = [&](const std::function<void()>& change) {
+    const auto time = fs::last_write_time(tree.path("c/Game"));
+    change();
+    fs::last_write_time(tree.path("c/Game"), time);
+  };
+  ASSERT_EQ(lookup(kept, "C:\\GAME\\B.TXT"), Lookup::kFound);
+  ASSERT_EQ(lookup(kept, "C:\\GAME\\MAPS\\M.TXT"), Lookup::kFound);
+  behindTheTablesBack([&] {
+    fs::remove(tree.path("c/Game/b.txt"));
+    tree.file("c/Game/x.txt", "x");
+  });
+  EXPECT_EQ(lookup(kept, "C:\\GAME\\B.TXT"), Lookup::kMissing);
+  EXPECT_EQ(lookup(kept, "C:\\GAME\\X.TXT"), Lookup::kFound);
+
+  // Another directory under the same name: nothing of the old one is kept.
+  const DriveTable copy = kept;
+  ASSERT_EQ(lookup(copy, "C:\\GAME\\MAPS\\M.TXT"), Lookup::kFound);
+  behindTheTablesBack([&] {
+    fs::rename(tree.path("c/Game/Maps"), tree.path("c/Game/Old"));
+    tree.file("c/Game/Maps/n.txt", "n");
+  });
+  for (const DriveTable* t : {static_cast<const DriveTable*>(&kept), &copy}) {
+    EXPECT_EQ(lookup(*t, "C:\\GAME\\MAPS\\M.TXT"), Lookup::kMissing);
+    EXPECT_EQ(lookup(*t, "C:\\GAME\\OLD\\M.TXT"), Lookup::kFound);
+    EXPECT_EQ(lookup(*t, "C:\\GAME\\MAPS\\N.TXT"), Lookup::kFound);
+  }
+
+  // A root that goes is a drive that is not ready.
+  fs::remove_all(tree.path("c"));
+  EXPECT_EQ(lookup(kept, "C:\\GAME\\X.TXT"), Lookup::kNotReady);
+  tree.file("c/Game/x.txt", "x");
+  EXPECT_EQ(lookup(kept, "C:\\GAME\\X.TXT"), Lookup::kFound);
 }
 
 TEST_F(DriveTableTest, UnmappedAndNotReadyDrives) {
