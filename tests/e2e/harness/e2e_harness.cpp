@@ -123,6 +123,11 @@ RunResult FixtureMachine::run(const std::vector<std::string>& args, const std::s
   testsupport::ChildRun child;
   child.program = binaryDir() / "installer" / "app" / "tarnix-install";
   child.args = args;
+  if (!runUnder_.empty()) {
+    child.args.insert(child.args.begin(), child.program.string());
+    child.args.insert(child.args.begin(), runUnder_.begin() + 1, runUnder_.end());
+    child.program = runUnder_.front();
+  }
   child.workingDirectory = workingDirectory_.empty() ? root_ : workingDirectory_;
   child.environment.unsetPrefixed("TARNIX_", {"TARNIX_SOURCE_DIR", "TARNIX_BINARY_DIR"})
       .set("TARNIX_PC", "headless")

@@ -64,6 +64,10 @@ class FixtureMachine {
   RunResult run(const std::vector<std::string>& args, const std::string& input,
                 const std::function<bool()>& killWhen);
 
+  // A program that runs install in its place, with these arguments before install's path and
+  // its own (a tracer: {"strace", "-o", FILE}); empty runs install itself.
+  void setRunUnder(std::vector<std::string> command) { runUnder_ = std::move(command); }
+
   std::filesystem::path configPath() const { return root_ / "machine.conf"; }
 
  private:
@@ -73,6 +77,7 @@ class FixtureMachine {
   bool cdMapped_ = true;
   std::filesystem::path workingDirectory_;
   std::vector<std::pair<std::string, std::optional<std::string>>> environment_;
+  std::vector<std::string> runUnder_;
 };
 
 // The build tree's directory of a built program (TARNIX_BINARY_DIR).
