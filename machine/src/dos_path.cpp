@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <tuple>
@@ -120,6 +122,21 @@ std::string listingKey(std::string path) {
 // What changes a listing: entries coming and going, and the directory itself going.
 constexpr uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// A child forked without exec shares the parent's inotify descriptor: were it to read the
+// reports, the parent would miss them. The child counts the fork and starts a descriptor of its
+// own.
+std::atomic<unsigned> forks{0};
+
+void countFork() {
+  forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned forkCount() {
+  static const bool counted = ::pthread_atfork(nullptr, nullptr, countFork) == 0;
+  (void)counted;
+  return forks.load(std::memory_order_relaxed);
+}
 
 bool isBelow(const std::string& path, const std::string& directory) {
   return path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
@@ -347,6 +364,7 @@ DriveTable::KeptListings::KeptListings(KeptListings&& other) noexcept
       changes(other.changes),
       mounts(other.mounts),
       started(other.started),
+      forks(other.forks),
       directoriesOfWatch(std::move(other.directoriesOfWatch)) {
   other.byDirectory.clear();
   other.directoriesOfWatch.clear();
@@ -363,6 +381,7 @@ DriveTable::KeptListings& DriveTable::KeptListings::operator=(KeptListings&& oth
     changes = other.changes;
     mounts = other.mounts;
     started = other.started;
+    forks = other.forks;
     other.byDirectory.clear();
     other.directoriesOfWatch.clear();
     other.changes = -1;
@@ -377,8 +396,11 @@ DriveTable::KeptListings::~KeptListings() {
 }
 
 void DriveTable::KeptListings::start() {
-  if (started) return;
+  if (started && forkCount() == forks) return;
+  // Closing the inherited descriptors leaves the parent's as they are.
+  if (started) stop();
   started = true;
+  forks = forkCount();
   // Without inotify (or past the user's limit of instances) the change times are asked.
   changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (changes >= 0) mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
@@ -411,7 +433,9 @@ void DriveTable::KeptListings::forgetTree(const std::string& directory) {
 }
 
 void DriveTable::takeChanges() const {
-  if (!keepListings_ || kept_.changes < 0) return;
+  if (!keepListings_ || !kept_.started) return;
+  kept_.start();
+  if (kept_.changes < 0) return;
   pollfd ready[2] = {{kept_.changes, POLLIN, 0}, {kept_.mounts, POLLPRI, 0}};
   if (::poll(ready, kept_.mounts >= 0 ? 2 : 1, 0) <= 0) return;
   // A file system mounted or unmounted may have put another tree under any kept path.

@@ -195,6 +195,7 @@ class DriveTable {
     int changes = -1;  // inotify descriptor, -1 when there is none (yet)
     int mounts = -1;   // /proc/self/mountinfo, which polls ready at a mount or unmount
     bool started = false;
+    unsigned forks = 0;  // the process's forks when the descriptor was made
     std::unordered_map<int, std::vector<std::string>> directoriesOfWatch;
 
     KeptListings() = default;
