@@ -478,8 +478,10 @@ void DriveTable::takeChanges() const {
         const bool listed = std::any_of(all.begin(), all.end(),
                                         [&](const Candidate& c) { return c.hostName == name; });
         // The owner's own new files are in the listing already (told through addToListing), and
-        // a name DOS cannot see changes nothing; anything else reads the directory again.
-        if (came != listed && dosNameForHost(name)) kept_.byDirectory.erase(it);
+        // a name DOS cannot see changes nothing; anything else reads the directory again. A
+        // rename onto a listed name may have put a link or a directory where a file was.
+        const bool renamedOver = (event->mask & IN_MOVED_TO) && listed;
+        if ((came != listed || renamedOver) && dosNameForHost(name)) kept_.byDirectory.erase(it);
       }
     }
   }

@@ -311,6 +311,14 @@ TEST_F(DriveTableTest, AKeptListingSeesChangesByOthersThatLeaveTheDirectoryTime)
   EXPECT_EQ(lookup(kept, "C:\\GAME\\B.TXT"), Lookup::kMissing);
   EXPECT_EQ(lookup(kept, "C:\\GAME\\X.TXT"), Lookup::kFound);
 
+  // A file renamed over by a link that leads out of the drive: the name no longer names a file.
+  fs::create_symlink("/etc/passwd", tree.path("c/Game/a link DOS cannot see"));
+  behindTheTablesBack(
+      [&] { fs::rename(tree.path("c/Game/a link DOS cannot see"), tree.path("c/Game/x.txt")); });
+  EXPECT_EQ(lookup(kept, "C:\\GAME\\X.TXT"), Lookup::kMissing);
+  fs::remove(tree.path("c/Game/x.txt"));
+  tree.file("c/Game/x.txt", "x");
+
   // Another directory under the same name: nothing of the old one is kept.
   const DriveTable copy = kept;
   ASSERT_EQ(lookup(copy, "C:\\GAME\\MAPS\\M.TXT"), Lookup::kFound);
