@@ -12,9 +12,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cdimage/image.h"
 #include "machine/config.h"
 #include "machine/dos_path.h"
 #include "machine/drive_space.h"
+#include "machine/image_drive.h"
 
 extern char** environ;
 
@@ -100,6 +102,16 @@ std::string emulatorAdvice(const MachineConfig& config) {
 
 }  // namespace
 
+namespace {
+
+bool isDosProgramFile(std::string_view name, const unsigned char* head, std::size_t n) {
+  const std::string ext = upperExtension(name);
+  const bool mz = n >= 2 && head[0] == 'M' && head[1] == 'Z';
+  return ext == "COM" || ext == "BAT" || (ext == "EXE" && mz);
+}
+
+}  // namespace
+
 ProgramKind programKind(const std::string& hostFile) {
   struct stat st;
   if (::stat(hostFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ProgramKind::kNotProgram;
@@ -112,10 +124,18 @@ ProgramKind programKind(const std::string& hostFile) {
   const bool elf = n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
   const bool script = n >= 2 && head[0] == '#' && head[1] == '!';
   if ((elf || script) && executable) return ProgramKind::kHost;
-  const std::string ext = upperExtension(hostFile);
-  const bool mz = n >= 2 && head[0] == 'M' && head[1] == 'Z';
-  if (ext == "COM" || ext == "BAT" || (ext == "EXE" && mz)) return ProgramKind::kDos;
+  if (isDosProgramFile(hostFile, head, n < 0 ? 0 : static_cast<std::size_t>(n))) {
+    return ProgramKind::kDos;
+  }
   return ProgramKind::kNotProgram;
+}
+
+ProgramKind imageProgramKind(const cdimage::Image& image, const cdimage::Entry& file) {
+  if (file.directory) return ProgramKind::kNotProgram;
+  unsigned char head[2] = {0, 0};
+  auto n = image.read(file, 0, head, sizeof head);
+  if (!n) return ProgramKind::kNotProgram;
+  return isDosProgramFile(file.name, head, *n) ? ProgramKind::kDos : ProgramKind::kNotProgram;
 }
 
 std::vector<std::string> splitCommandLine(std::string_view command) {
@@ -240,15 +260,21 @@ base::Expected<std::vector<std::string>> dosEmulatorCommand(const MachineConfig&
     if (drive == nullptr) continue;
     const char letter = static_cast<char>('A' + number - 1);
     if (!safeForEmulatorLine(drive->hostRoot)) {
-      return base::Error{"the directory of drive " + std::string(1, letter) + ": (" +
-                         drive->hostRoot + ") cannot be passed to the DOS emulator"};
+      return base::Error{std::string(drive->isImage() ? "the image" : "the directory") +
+                         " of drive " + std::string(1, letter) + ": (" + drive->hostRoot +
+                         ") cannot be passed to the DOS emulator"};
     }
     struct stat st;
-    if (::stat(drive->hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    std::string line = "mount ";
+    if (::stat(drive->hostRoot.c_str(), &st) != 0 ||
+        !(drive->isImage() ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))) {
+      continue;
+    }
+    std::string line = drive->isImage() ? "imgmount " : "mount ";
     line += letter;
     line += " \"" + drive->hostRoot + "\"";
-    if (drive->cd || drive->readOnly) {
+    // An image drive is a CD-ROM drive of MSCDEX as much as a mounted directory is, so it
+    // takes its place in the same run of letters.
+    if (drive->isImage() || drive->cd || drive->readOnly) {
       if ((cdromCount > 0 && number != lastCdrom + 1) || cdromCount == kMaxEmulatorCdroms) {
         return base::Error{"drives " + std::string(1, static_cast<char>('A' + firstCdrom - 1)) +
                            ": and " + std::string(1, letter) +
@@ -258,7 +284,14 @@ base::Expected<std::vector<std::string>> dosEmulatorCommand(const MachineConfig&
       }
       if (cdromCount++ == 0) firstCdrom = number;
       lastCdrom = number;
-      line += " -t cdrom";
+      // DOSBox reads a CUE sheet through its CD-ROM image type; an ISO it mounts as itself.
+      if (!drive->isImage()) {
+        line += " -t cdrom";
+      } else if (drive->imageView->image().format() == cdimage::Format::kIso) {
+        line += " -t iso";
+      } else {
+        line += " -t cdrom";
+      }
     } else if (drive->sizeLimitBytes) {
       line += sizeOption(*drive->sizeLimitBytes, drive->hostRoot);
     }
@@ -382,7 +415,18 @@ int startProgram(const MachineConfig& config, const DriveTable& drives,
   if (dir.lookup != Lookup::kFound || !dir.isDirectory) {
     return fail("the directory " + request.directory + " does not exist");
   }
-  switch (programKind(file.hostPath)) {
+  // A directory inside an image is no host directory: the emulator, which reaches the CD
+  // through its own mount, runs beside the image file instead.
+  std::string hostDirectory = dir.hostPath;
+  if (const Drive* d = drives.drive(directory.path.drive); d != nullptr && d->isImage()) {
+    hostDirectory = std::filesystem::path(d->hostRoot).parent_path().string();
+  }
+  const Drive* programDrive = drives.drive(program.path.drive);
+  const bool inImage = programDrive != nullptr && programDrive->isImage();
+  const ProgramKind kind =
+      inImage ? imageProgramKind(programDrive->imageView->image(), *file.imageEntry)
+              : programKind(file.hostPath);
+  switch (kind) {
     case ProgramKind::kHost: {
       std::vector<std::string> argv = {file.hostPath};
       argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
@@ -404,10 +448,14 @@ int startProgram(const MachineConfig& config, const DriveTable& drives,
                     "' is not installed" + emulatorAdvice(config));
       }
       (*argv)[0] = emulator;
-      return runHostProcess(*argv, dir.hostPath, hostEnvironment(), request.idle, why);
+      return runHostProcess(*argv, hostDirectory, hostEnvironment(), request.idle, why);
     }
     case ProgramKind::kNotProgram:
       break;
+  }
+  if (inImage) {
+    return fail(request.program + " is not a DOS program, and a program inside the CD image " +
+                programDrive->hostRoot + " can run only in the DOS emulator");
   }
   return fail(request.program + " is neither a host program nor a DOS program");
 }

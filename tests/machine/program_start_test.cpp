@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cd_image_maker.h"
 #include "machine/config.h"
 #include "machine/dos_path.h"
 #include "temp_tree.h"
@@ -198,6 +199,130 @@ TEST_F(ProgramStartTest, AReadOnlyDriveApartFromTheCdIsRefused) {
   EXPECT_EQ(argv.error().message,
             "drives D: and F: are read-only, and the DOS emulator mounts read-only drives only as "
             "CD-ROM drives, whose letters must follow one another (five at most)");
+}
+
+// A CD image as a drive: DOSBox's imgmount, of the ISO type for an ISO and of its CD-ROM type
+// for a CUE sheet, and in the same run of CD-ROM letters as a directory mounted as one.
+TEST_F(ProgramStartTest, ImageDrivesAreMountedAsImagesInTheRunOfCdromLetters) {
+  tree.file("iso/INSTALL.SCR", "script");
+  ASSERT_EQ(testsupport::makeIso(tree.path("iso"), tree.path("cd.iso")), "");
+  testsupport::writeCueBin(tree.path("cd.iso"), tree.path("cd.cue"), "cd.bin",
+                           testsupport::BinKind::kMode1Raw);
+  tree.dir("e");
+  tree.dir("g");
+  struct Case {
+    const char* what;
+    const char* image;                // of D:, the CD
+    const char* eImage;               // null: E: is the directory e/, writable
+    bool gReadOnly;                   // G:, the directory g/
+    std::vector<std::string> mounts;  // D: to G:; or the refusal
+  };
+  const std::string iso = tree.path("cd.iso");
+  const std::string cue = tree.path("cd.cue");
+  const std::string e = tree.path("e");
+  const std::string g = tree.path("g");
+  const Case cases[] = {
+      {"an ISO",
+       "cd.iso",
+       nullptr,
+       false,
+       {"imgmount D \"" + iso + "\" -t iso", "mount E \"" + e + "\"", "mount G \"" + g + "\""}},
+      {"a CUE sheet",
+       "cd.cue",
+       nullptr,
+       false,
+       {"imgmount D \"" + cue + "\" -t cdrom", "mount E \"" + e + "\"", "mount G \"" + g + "\""}},
+      {"two images one after the other",
+       "cd.iso",
+       "cd.cue",
+       false,
+       {"imgmount D \"" + iso + "\" -t iso", "imgmount E \"" + cue + "\" -t cdrom",
+        "mount G \"" + g + "\""}},
+      {"a read-only directory apart from the image",
+       "cd.iso",
+       nullptr,
+       true,
+       {"drives D: and G: are read-only, and the DOS emulator mounts read-only drives only as "
+        "CD-ROM drives, whose letters must follow one another (five at most)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config = MachineConfig();
+    config.dosEmulator = "dosbox";
+    config.drive('C').hostRoot = tree.path("c");
+    config.cdDrive = 'D';
+    ASSERT_TRUE(mapDrive(config.drive('D'), tree.path(c.image)));
+    ASSERT_TRUE(mapDrive(config.drive('E'), c.eImage ? tree.path(c.eImage) : e));
+    config.drive('G').hostRoot = g;
+    config.drive('G').readOnly = c.gReadOnly;
+    ProgramRequest request;
+    request.program = "D:\\SETUP.EXE";
+    request.directory = "D:\\";
+    auto argv = dosEmulatorCommand(config, drives(), request);
+    if (c.mounts.size() == 1) {
+      ASSERT_FALSE(argv);
+      EXPECT_EQ(argv.error().message, c.mounts[0]);
+      continue;
+    }
+    ASSERT_TRUE(argv) << argv.error().message;
+    ASSERT_GE(argv->size(), 10u);
+    EXPECT_EQ((*argv)[3], "mount C \"" + tree.path("c") + "\"");
+    EXPECT_EQ((std::vector<std::string>{(*argv)[5], (*argv)[7], (*argv)[9]}), c.mounts);
+  }
+}
+
+TEST_F(ProgramStartTest, AnImageWhosePathTheEmulatorCannotCarryIsRefused) {
+  tree.file("iso/INSTALL.SCR", "script");
+  const std::string image = tree.path("my \"cd\".iso");
+  ASSERT_EQ(testsupport::makeIso(tree.path("iso"), image), "");
+  config.dosEmulator = "dosbox";
+  ASSERT_TRUE(mapDrive(config.drive('D'), image));
+  ProgramRequest request;
+  request.program = "C:\\A.EXE";
+  request.directory = "C:\\";
+  auto argv = dosEmulatorCommand(config, drives(), request);
+  ASSERT_FALSE(argv);
+  EXPECT_EQ(argv.error().message,
+            "the image of drive D: (" + image + ") cannot be passed to the DOS emulator");
+}
+
+// A DOS program inside the image goes to the emulator, which runs beside the image since the
+// image's directories are none of the host's; a host program inside it cannot run.
+TEST_F(ProgramStartTest, ProgramsInsideAnImage) {
+  tree.file("iso/SETUP/SETUP.EXE", "MZ");
+  tree.file("iso/SETUP/INSTALL.EXE",
+            "\x7f"
+            "ELF");
+  tree.file("iso/SETUP/README.TXT", "MZ");
+  tree.dir("images");
+  ASSERT_EQ(testsupport::makeIso(tree.path("iso"), tree.path("images/cd.iso")), "");
+  tree.file("bin/fake-dosbox", "#!/bin/sh\npwd > \"" + tree.path("emulator.out") +
+                                   "\"\nfor a in \"$@\"; do echo \"$a\"; done >> \"" +
+                                   tree.path("emulator.out") + "\"\n");
+  makeExecutable(tree.path("bin/fake-dosbox"));
+  config.dosEmulator = tree.path("bin/fake-dosbox");
+  ASSERT_TRUE(mapDrive(config.drive('D'), tree.path("images/cd.iso")));
+  ProgramRequest request;
+  request.program = "D:\\SETUP\\SETUP.EXE";
+  request.directory = "D:\\SETUP";
+  std::string why;
+  EXPECT_EQ(startProgram(config, drives(), request, &why), 0) << why;
+  const std::string out = tree.read("emulator.out");
+  EXPECT_EQ(out.rfind(fs::canonical(tree.path("images")).string() + "\n", 0), 0u) << out;
+  EXPECT_NE(out.find("imgmount D \"" + tree.path("images/cd.iso") + "\" -t iso\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("-c\nD:\n-c\ncd \\SETUP\n-c\nD:\\SETUP\\SETUP.EXE\n-c\nexit\n"),
+            std::string::npos)
+      << out;
+
+  for (const char* name : {"D:\\SETUP\\INSTALL.EXE", "D:\\SETUP\\README.TXT"}) {
+    SCOPED_TRACE(name);
+    request.program = name;
+    EXPECT_EQ(startProgram(config, drives(), request, &why), -1);
+    EXPECT_EQ(why, std::string(name) + " is not a DOS program, and a program inside the CD image " +
+                       tree.path("images/cd.iso") + " can run only in the DOS emulator");
+  }
 }
 
 TEST_F(ProgramStartTest, BatchFilesAreCalledAndTheRootIsCurrent) {
@@ -410,6 +535,52 @@ TEST(FindHostInstallerTest, BesideTheProgramFirstThenThePath) {
     EXPECT_EQ(findHostInstaller(tree.path("own"), path), expected);
   }
   EXPECT_EQ(findHostInstaller("", ""), "");
+}
+
+// The real emulator with the CD an ISO image: a batch file inside it runs from the mounted
+// image, reads a file of the image and writes to C:, and the image cannot be written.
+TEST(DosboxTest, ABatchFileRunsFromAnIsoImage) {
+  const char* path = std::getenv("PATH");
+  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
+  testing_tree::TempTree tree;
+  tree.dir("c/GAME");
+  tree.dir("home");
+  tree.file("iso/DATA/HELLO.TXT", "from the image\r\n");
+  tree.file("iso/GO.BAT",
+            "copy D:\\DATA\\HELLO.TXT C:\\GAME\\HELLO.TXT\r\ncd > C:\\GAME\\CWD.TXT\r\n"
+            "echo new > D:\\NEW.TXT\r\ndir D:\\ > C:\\GAME\\DIR.TXT\r\n");
+  ASSERT_EQ(testsupport::makeIso(tree.path("iso"), tree.path("cd.iso")), "");
+  MachineConfig config;
+  config.drive('C').hostRoot = tree.path("c");
+  ASSERT_TRUE(mapDrive(config.drive('D'), tree.path("cd.iso")));
+  config.cdDrive = 'D';
+  config.dosEmulator =
+      dosbox + " -conf " TARNIX_TEST_SOURCE_DIR "/tests/journey/fixtures/dosbox.conf";
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> savedHome =
+      home == nullptr ? std::nullopt : std::optional<std::string>(home);
+  ::setenv("HOME", tree.path("home").c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ProgramRequest request;
+  request.program = "D:\\GO.BAT";
+  request.directory = "D:\\";
+  std::string why;
+  const int code = startProgram(config, DriveTable(config), request, &why);
+  if (savedHome) {
+    ::setenv("HOME", savedHome->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(code, 0) << why;
+  EXPECT_EQ(tree.read("c/GAME/HELLO.TXT"), "from the image\r\n");
+  EXPECT_EQ(tree.read("c/GAME/CWD.TXT"), "D:\\\r\n");
+  const std::string dir = tree.read("c/GAME/DIR.TXT");
+  EXPECT_NE(dir.find("GO       BAT"), std::string::npos) << dir;
+  EXPECT_EQ(dir.find("NEW"), std::string::npos) << dir;
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // Starting another program and waiting for it, the way both `install` and `Quellan` do it on a
 // host: a host executable (an ELF file, or a script starting with "#!", with its executable bit
 // set) runs directly; a DOS program (an .EXE or .COM with the MZ header, any .COM, a .BAT) goes
-// to the configured DOS emulator with every mapped drive mounted (the CD as a CD-ROM), the
-// program's drive and directory made current, the DOS variables set, and the emulator left when
-// the program ends. When neither is possible the program "cannot be started": the result is -1
+// to the configured DOS emulator with every mapped drive mounted (the CD as a CD-ROM, a CD image
+// file as an image: imgmount D "/host/cd.iso" -t iso), the program's drive and directory made
+// current, the DOS variables set, and the emulator left when the program ends. When neither is possible the program "cannot be started": the result is -1
 // and the caller decides whether to say so.
 //
 // The emulator is spoken to in DOSBox's command-line language:
@@ -20,6 +20,11 @@
 
 #include "base/expected.h"
 
+namespace cdimage {
+class Image;
+struct Entry;
+}  // namespace cdimage
+
 namespace machine {
 
 struct MachineConfig;
@@ -31,6 +36,9 @@ enum class ProgramKind {
   kNotProgram,  // missing, unreadable, or neither of the above
 };
 ProgramKind programKind(const std::string& hostFile);
+// The same for a file inside a CD image: a DOS program by the same rules, never a host program,
+// since an image keeps no executable bit and has no host directory to run one in.
+ProgramKind imageProgramKind(const cdimage::Image& image, const cdimage::Entry& file);
 
 struct ProgramRequest {
   std::string program;  // absolute DOS path of the program ("C:\TARNIX\SETUP.EXE")
