@@ -5,8 +5,9 @@
 // set) runs directly; a DOS program (an .EXE or .COM with the MZ header, any .COM, a .BAT) goes
 // to the configured DOS emulator with every mapped drive mounted (the CD as a CD-ROM, a CD image
 // file as an image: imgmount D "/host/cd.iso" -t iso), the program's drive and directory made
-// current, the DOS variables set, and the emulator left when the program ends. When neither is possible the program "cannot be started": the result is -1
-// and the caller decides whether to say so.
+// current, the DOS variables set, and the emulator left when the program ends. When neither is
+// possible the program "cannot be started": the result is -1 and the caller decides whether to say
+// so.
 //
 // The emulator is spoken to in DOSBox's command-line language:
 //   EMULATOR -noautoexec -c "mount C \"/host/c\"" -c "mount D \"/host/cd\" -t cdrom"
