@@ -3,16 +3,19 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "automation.h"
+#include "cdimage/image.h"
 #include "launcher/ids.h"
 #include "machine/config_edit.h"
 #include "machine/program_start.h"
@@ -68,6 +71,26 @@ int WxPlatform::resourceId(int toolkitId) {
   return 0;
 }
 
+std::optional<WxPlatform::ImagePlace> WxPlatform::imagePlace(const std::string& path) const {
+  auto inside = [&path](const cdimage::Image& image) -> std::optional<ImagePlace> {
+    const std::string& file = image.path();
+    if (path == file) return ImagePlace{&image, &image.root()};
+    if (path.size() <= file.size() || path.compare(0, file.size(), file) != 0 ||
+        path[file.size()] != '/') {
+      return std::nullopt;
+    }
+    return ImagePlace{&image, image.find(std::string_view(path).substr(file.size() + 1))};
+  };
+  for (const machine::DriveConfig& drive : config_.drives) {
+    if (!drive.isImage()) continue;
+    if (auto place = inside(*drive.image)) return place;
+  }
+  for (const auto& image : openedImages_) {
+    if (auto place = inside(*image)) return place;
+  }
+  return std::nullopt;
+}
+
 WindowsVersion WxPlatform::windowsVersion() {
   WindowsVersion version;
 #ifdef __WXMSW__
@@ -89,7 +112,8 @@ std::string WxPlatform::startDirectory() {
   if (!ec) {
     for (int number = 1; number <= 26; ++number) {
       const machine::Drive* drive = drives_.drive(number);
-      if (!drive) continue;
+      // Nobody starts a program inside an image.
+      if (!drive || drive->isImage()) continue;
       std::error_code rootError;
       const fs::path root = fs::canonical(drive->hostRoot, rootError);
       if (rootError) continue;
@@ -121,6 +145,113 @@ std::optional<std::string> WxPlatform::homeDirectory() {
   const std::string home = EnvOr("HOME", wxGetHomeDir().ToStdString());
   if (home.empty()) return std::nullopt;
   return home;
+}
+
+bool WxPlatform::isFile(const std::string& path) {
+  if (const auto place = imagePlace(path)) return place->entry && !place->entry->directory;
+  return files_.isFile(path);
+}
+
+bool WxPlatform::isDirectory(const std::string& path) {
+  if (const auto place = imagePlace(path)) return place->entry && place->entry->directory;
+  return files_.isDirectory(path);
+}
+
+base::Expected<std::vector<uint8_t>> WxPlatform::readFileStart(const std::string& path,
+                                                               std::size_t maxBytes) {
+  if (const auto place = imagePlace(path)) {
+    if (!place->entry || place->entry->directory) {
+      return base::Error{path + ": no such file in the CD image"};
+    }
+    std::vector<uint8_t> bytes(maxBytes);
+    auto got = place->image->read(*place->entry, 0, bytes.data(), maxBytes);
+    if (!got) return got.error();
+    bytes.resize(*got);
+    return bytes;
+  }
+  return files_.readFileStart(path, maxBytes);
+}
+
+namespace {
+
+FileEntry ImageEntry(const cdimage::Image& image, const cdimage::Entry& entry) {
+  FileEntry out;
+  out.name = entry.name.empty() ? fs::path(image.path()).filename().string() : entry.name;
+  out.type = entry.directory ? EntryType::kDirectory : EntryType::kFile;
+  out.readOnly = true;
+  struct stat st {};
+  if (::stat(image.path().c_str(), &st) == 0) out.device = static_cast<uint64_t>(st.st_dev);
+  return out;
+}
+
+}  // namespace
+
+base::Expected<FileEntry> WxPlatform::entryInfo(const std::string& path) {
+  if (const auto place = imagePlace(path)) {
+    if (!place->entry) return base::Error{path + ": no such entry in the CD image"};
+    return ImageEntry(*place->image, *place->entry);
+  }
+  return files_.entryInfo(path);
+}
+
+base::Expected<std::vector<FileEntry>> WxPlatform::listDirectory(const std::string& path) {
+  if (const auto place = imagePlace(path)) {
+    if (!place->entry || !place->entry->directory) {
+      return base::Error{path + ": no such directory in the CD image"};
+    }
+    std::vector<FileEntry> entries;
+    for (const cdimage::Entry& entry : place->image->children(*place->entry)) {
+      entries.push_back(ImageEntry(*place->image, entry));
+    }
+    return entries;
+  }
+  return files_.listDirectory(path);
+}
+
+std::optional<std::string> WxPlatform::canonicalPath(const std::string& path) {
+  if (const auto place = imagePlace(path)) {
+    if (!place->entry) return std::nullopt;
+    std::error_code ec;
+    std::string out = fs::canonical(place->image->path(), ec).string();
+    if (ec) return std::nullopt;
+    // The image's own names, from the root down, whatever case the path gave.
+    std::vector<const cdimage::Entry*> chain;
+    for (const cdimage::Entry* e = place->entry; e != &place->image->root();
+         e = &place->image->parent(*e)) {
+      chain.push_back(e);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) out += "/" + (*it)->name;
+    return out;
+  }
+  return files_.canonicalPath(path);
+}
+
+bool WxPlatform::removeFile(const std::string& path) {
+  if (imagePlace(path)) return false;
+  return files_.removeFile(path);
+}
+
+base::Expected<std::string> WxPlatform::copyToTemporary(const std::string& path) {
+  const auto place = imagePlace(path);
+  if (!place || !place->entry || place->entry->directory) {
+    return base::Error{path + ": no such file in a CD image"};
+  }
+  // A directory of its own (mode 0700), so that nobody else can put another file in its place.
+  std::string pattern = EnvOr("TMPDIR", "/tmp") + "/quellan-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return base::Error{pattern + ": " + std::strerror(errno)};
+  }
+  const std::string copy = pattern + "/" + place->entry->name;
+  if (auto copied = place->image->copyOut(*place->entry, copy); !copied) {
+    ::rmdir(pattern.c_str());
+    return copied.error();
+  }
+  return copy;
+}
+
+void WxPlatform::removeTemporary(const std::string& copy) {
+  ::unlink(copy.c_str());
+  ::rmdir(fs::path(copy).parent_path().c_str());
 }
 
 void WxPlatform::idle() {
@@ -184,7 +315,7 @@ std::optional<std::string> WxPlatform::findOnPath(std::string_view program) {
   return found;
 }
 
-std::optional<std::string> WxPlatform::chooseDirectory(std::string_view prompt) {
+std::optional<std::string> WxPlatform::chooseCd(std::string_view prompt) {
   if (automation_) return automation_->chooseDirectory(prompt);
   // Where a CD is mounted, when the user has such a place; else the home directory.
   wxString start = wxGetHomeDir();
@@ -195,21 +326,36 @@ std::optional<std::string> WxPlatform::chooseDirectory(std::string_view prompt) 
       break;
     }
   }
-  wxDirDialog chooser(dialog_, wxString::FromUTF8(std::string(prompt)), start,
-                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  // One chooser for both kinds of CD: the INSTALL.PIF on a mounted disc or a copy of it names
+  // its directory, and an image file is the CD itself. The patterns are given in both cases,
+  // since the toolkit's file chooser may match them exactly.
+  wxFileDialog chooser(dialog_, wxString::FromUTF8(std::string(prompt)), start, wxEmptyString,
+                       "The Tarnix CD (INSTALL.PIF, *.iso, *.cue)|INSTALL.PIF;install.pif;"
+                       "Install.pif;*.iso;*.ISO;*.cue;*.CUE|All files|*",
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (chooser.ShowModal() != wxID_OK) return std::nullopt;
   return chooser.GetPath().utf8_string();
 }
 
-base::Status WxPlatform::useCdDirectory(const std::string& hostDirectory) {
-  config_.drive(config_.cdDrive).hostRoot = hostDirectory;
+base::Status WxPlatform::openImage(const std::string& path) {
+  if (imagePlace(path)) return base::okStatus();
+  auto image = cdimage::Image::open(path);
+  if (!image) return image.error();
+  openedImages_.push_back(std::move(image.value()));
+  return base::okStatus();
+}
+
+base::Status WxPlatform::useCd(const std::string& hostPath) {
+  if (auto mapped = machine::mapDrive(config_.drive(config_.cdDrive), hostPath); !mapped) {
+    return mapped;
+  }
   drives_ = machine::DriveTable(config_);
   if (configFile_.empty()) {
     return base::Error{
         "there is no file for the machine configuration (neither HOME nor "
         "TARNIX_CONFIG is set)"};
   }
-  return machine::writeDriveMapping(configFile_, config_.cdDrive, hostDirectory);
+  return machine::writeDriveMapping(configFile_, config_.cdDrive, hostPath);
 }
 
 std::string WxPlatform::configFileName() {
@@ -218,6 +364,10 @@ std::string WxPlatform::configFileName() {
 }
 
 bool WxPlatform::isDosProgram(const std::string& hostPath) {
+  if (const auto place = imagePlace(hostPath)) {
+    return place->entry &&
+           machine::imageProgramKind(*place->image, *place->entry) == machine::ProgramKind::kDos;
+  }
   return machine::programKind(hostPath) == machine::ProgramKind::kDos;
 }
 

@@ -5,7 +5,9 @@
 // through wxWidgets.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher/platform.h"
 #include "launcher/posix_host_files.h"
@@ -14,6 +16,11 @@
 
 class wxDialog;
 class wxWindow;
+
+namespace cdimage {
+class Image;
+struct Entry;
+}  // namespace cdimage
 
 namespace launcher {
 
@@ -38,23 +45,16 @@ class WxPlatform : public LauncherPlatform {
   std::optional<std::string> homeDirectory() override;
   bool driveReadOnly(char letter) override { return config_.drive(letter).readOnly; }
 
-  // The host files are the host's own, through the calls that the uninstall benchmark uses too.
-  bool isFile(const std::string& path) override { return files_.isFile(path); }
-  bool isDirectory(const std::string& path) override { return files_.isDirectory(path); }
+  // The host files are the host's own, through the calls that the uninstall benchmark uses too;
+  // a path inside a CD image is answered from the image, and nothing in one can be removed.
+  bool isFile(const std::string& path) override;
+  bool isDirectory(const std::string& path) override;
   base::Expected<std::vector<uint8_t>> readFileStart(const std::string& path,
-                                                     std::size_t maxBytes) override {
-    return files_.readFileStart(path, maxBytes);
-  }
-  base::Expected<FileEntry> entryInfo(const std::string& path) override {
-    return files_.entryInfo(path);
-  }
-  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override {
-    return files_.listDirectory(path);
-  }
-  std::optional<std::string> canonicalPath(const std::string& path) override {
-    return files_.canonicalPath(path);
-  }
-  bool removeFile(const std::string& path) override { return files_.removeFile(path); }
+                                                     std::size_t maxBytes) override;
+  base::Expected<FileEntry> entryInfo(const std::string& path) override;
+  base::Expected<std::vector<FileEntry>> listDirectory(const std::string& path) override;
+  std::optional<std::string> canonicalPath(const std::string& path) override;
+  bool removeFile(const std::string& path) override;
   base::Expected<OpenedDirectory> openDirectory(const std::string& path) override {
     return files_.openDirectory(path);
   }
@@ -81,8 +81,12 @@ class WxPlatform : public LauncherPlatform {
   std::optional<std::string> findOnPath(std::string_view program) override;
 
   char cdDrive() override { return config_.cdDrive; }
-  std::optional<std::string> chooseDirectory(std::string_view prompt) override;
-  base::Status useCdDirectory(const std::string& hostDirectory) override;
+  bool insideImage(const std::string& path) override { return imagePlace(path).has_value(); }
+  base::Expected<std::string> copyToTemporary(const std::string& path) override;
+  void removeTemporary(const std::string& copy) override;
+  std::optional<std::string> chooseCd(std::string_view prompt) override;
+  base::Status openImage(const std::string& path) override;
+  base::Status useCd(const std::string& hostPath) override;
   std::string configFileName() override;
   bool isDosProgram(const std::string& hostPath) override;
   bool runCdInstallProgram() override { return config_.runCdInstallProgram; }
@@ -104,8 +108,17 @@ class WxPlatform : public LauncherPlatform {
   void idle();
 
   PosixHostFiles files_;
+  // Where a host path lies inside a CD image, a drive's or one opened by openImage: the image,
+  // and its entry (null when the image has no such entry). Nothing for a path outside images.
+  struct ImagePlace {
+    const cdimage::Image* image = nullptr;
+    const cdimage::Entry* entry = nullptr;
+  };
+  std::optional<ImagePlace> imagePlace(const std::string& path) const;
+
   machine::MachineConfig config_;
   machine::DriveTable drives_;
+  std::vector<std::shared_ptr<const cdimage::Image>> openedImages_;
   std::string startHostDirectory_;
   std::string configFile_;
   std::string ownDirectory_;

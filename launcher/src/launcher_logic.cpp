@@ -76,7 +76,24 @@ PifProgram movedTo(const PifProgram& pif, const DosCurrent& here) {
 }
 
 constexpr const char* kCdPrompt =
-    "Where is the Tarnix CD? Choose its directory, the one that holds INSTALL.PIF.";
+    "Where is the Tarnix CD? Choose its INSTALL.PIF or its directory, or a CD image file "
+    "(.iso or .cue).";
+
+// The temporary copy of a video for the player, gone however the playing ends.
+class TemporaryCopy {
+ public:
+  explicit TemporaryCopy(LauncherPlatform& platform) : platform_(platform) {}
+  ~TemporaryCopy() {
+    if (!path_.empty()) platform_.removeTemporary(path_);
+  }
+  TemporaryCopy(const TemporaryCopy&) = delete;
+  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
+  void hold(std::string path) { path_ = std::move(path); }
+
+ private:
+  LauncherPlatform& platform_;
+  std::string path_;
+};
 
 }  // namespace
 
@@ -136,12 +153,26 @@ void LauncherLogic::findCd() {
 }
 
 bool LauncherLogic::askForCd() {
-  while (const auto directory = platform_.chooseDirectory(kCdPrompt)) {
+  while (auto choice = platform_.chooseCd(kCdPrompt)) {
+    std::string cd = *choice;
+    if (!platform_.isDirectory(cd) && platform_.isFile(cd)) {
+      const std::size_t slash = cd.find_last_of('/');
+      if (slash != std::string::npos && upperAscii(cd.substr(slash + 1)) == kInstallPif) {
+        cd = slash == 0 ? "/" : cd.substr(0, slash);
+      } else if (const auto image = platform_.openImage(cd); !image) {
+        platform_.messageBox("The file " + cd +
+                                 " is not the Tarnix CD: it is neither its INSTALL.PIF nor a CD "
+                                 "image (an ISO 9660 image or a CUE sheet).\n" +
+                                 image.error().message,
+                             kDialogTitle, MessageKind::kError);
+        continue;
+      }
+    }
     bool holdsPif = false;
-    if (auto entries = platform_.listDirectory(*directory)) {
+    if (auto entries = platform_.listDirectory(cd)) {
       for (const FileEntry& entry : *entries) {
         if (upperAscii(entry.name) == kInstallPif &&
-            platform_.isFile(*directory + "/" + entry.name)) {
+            platform_.isFile((cd == "/" ? "" : cd) + "/" + entry.name)) {
           holdsPif = true;
           break;
         }
@@ -149,12 +180,13 @@ bool LauncherLogic::askForCd() {
     }
     if (!holdsPif) {
       platform_.messageBox(
-          "The directory " + *directory + " holds no INSTALL.PIF, so it is not the Tarnix CD.",
+          std::string(platform_.insideImage(cd) ? "The CD image " : "The directory ") + cd +
+              " holds no INSTALL.PIF, so it is not the Tarnix CD.",
           kDialogTitle, MessageKind::kError);
       continue;
     }
-    if (const auto remembered = platform_.useCdDirectory(*directory); !remembered) {
-      platform_.messageBox("The Tarnix CD in " + *directory +
+    if (const auto remembered = platform_.useCd(cd); !remembered) {
+      platform_.messageBox("The Tarnix CD in " + cd +
                                " is used now, but Quellan could not remember it for the next "
                                "time:\n" +
                                remembered.error().message,
@@ -233,7 +265,21 @@ void LauncherLogic::PlayDemo(std::string_view video) {
                          kDialogTitle, MessageKind::kError);
     return;
   }
-  argv.push_back(*videoHost);
+  // A host player cannot read inside the image.
+  TemporaryCopy copy(platform_);
+  if (platform_.insideImage(*videoHost)) {
+    auto copied = platform_.copyToTemporary(*videoHost);
+    if (!copied) {
+      reportStartFailure(
+          "The demo video " + videoDos +
+          " cannot be copied out of the CD image for the player: " + copied.error().message);
+      return;
+    }
+    copy.hold(*copied);
+    argv.push_back(*copied);
+  } else {
+    argv.push_back(*videoHost);
+  }
   const auto result = platform_.startHostProgram(argv);
   if (!result) reportStartFailure(result.error().message);
 }
@@ -317,12 +363,20 @@ void LauncherLogic::startPif(const std::string& dosPath, const std::string& host
     return;
   }
   const std::string program = at.resolve(pif->program);
-  if (installing && !platform_.runCdInstallProgram()) {
-    // A CD pressed for DOS: its installer reads the script beside it, which is what our own
-    // installer is for, and it would need the DOS emulator besides.
+  if (installing) {
     const auto programHost = platform_.hostPath(program);
-    if (programHost && platform_.isDosProgram(*programHost)) {
-      installInPlaceOfDosInstaller(dosPath, program, splitCommandTail(pif->parameters));
+    const bool dos = programHost && platform_.isDosProgram(*programHost);
+    if (dos && !platform_.runCdInstallProgram()) {
+      // A CD pressed for DOS: its installer reads the script beside it, which is what our own
+      // installer is for, and it would need the DOS emulator besides.
+      installInPlaceOf(dosPath, program, true, splitCommandTail(pif->parameters));
+      return;
+    }
+    if (!dos && programHost && platform_.insideImage(*programHost) &&
+        platform_.isFile(*programHost)) {
+      // The installer of our own CD, read from an image of it: a host program cannot run from
+      // inside an image, and our own installer reads the CD there.
+      installInPlaceOf(dosPath, program, false, splitCommandTail(pif->parameters));
       return;
     }
   }
@@ -331,22 +385,24 @@ void LauncherLogic::startPif(const std::string& dosPath, const std::string& host
   if (!result) reportStartFailure(result.error().message);
 }
 
-void LauncherLogic::installInPlaceOfDosInstaller(const std::string& pifPath,
-                                                 const std::string& program,
-                                                 const std::vector<std::string>& dosArguments) {
+void LauncherLogic::installInPlaceOf(const std::string& pifPath, const std::string& program,
+                                     bool dosInstaller,
+                                     const std::vector<std::string>& dosArguments) {
   const auto cd = platform_.hostPath(dosDirectoryOf(program));
   std::vector<std::string> arguments = {"--cd", cd.value_or("")};
   arguments.insert(arguments.end(), dosArguments.begin(), dosArguments.end());
   const auto result = platform_.startOwnInstaller(arguments);
   if (result) return;
-  reportStartFailure(pifPath + " starts " + program +
-                     ", a DOS installer. Quellan installs such a CD with tarnix-install "
-                     "instead, but " +
-                     result.error().message +
-                     ".\nInstall tarnix-install, or set \"cd-program = yes\" under [installer] "
-                     "in " +
-                     platform_.configFileName() +
-                     " to run the CD's own installer in the DOS emulator.");
+  std::string message = pifPath + " starts " + program + ", " +
+                        (dosInstaller ? "a DOS installer" : "an installer inside a CD image") +
+                        ". Quellan installs such a CD with tarnix-install instead, but " +
+                        result.error().message + ".\nInstall tarnix-install";
+  // The CD's own installer can run only where it is a DOS program, in the emulator.
+  if (dosInstaller) {
+    message += ", or set \"cd-program = yes\" under [installer] in " + platform_.configFileName() +
+               " to run the CD's own installer in the DOS emulator";
+  }
+  reportStartFailure(message + ".");
 }
 
 void LauncherLogic::reportStartFailure(std::string_view message) {

@@ -105,6 +105,23 @@ void FakePlatform::addHostFile(const std::string& hostPath, std::string_view con
   nodes[hostPath] = file;
 }
 
+void FakePlatform::addImage(const std::string& hostPath, char letter) {
+  addHostFile(hostPath, "CD001");
+  imageFiles.insert(hostPath);
+  if (letter != 0) {
+    drives.insert(letter);
+    roots[letter] = hostPath;
+    openImages.insert(hostPath);
+  }
+}
+
+std::string FakePlatform::imageOf(const std::string& path) const {
+  for (const std::string& image : openImages) {
+    if (path == image || path.rfind(image + "/", 0) == 0) return image;
+  }
+  return {};
+}
+
 FakePlatform::Node& FakePlatform::node(std::string_view dosPath) {
   return nodes.at(host(dosPath));
 }
@@ -170,12 +187,13 @@ std::optional<std::string> FakePlatform::hostPath(std::string_view dosPath) {
 
 bool FakePlatform::isFile(const std::string& path) {
   const auto real = follow(path);
-  return real && find(*real)->type == EntryType::kFile;
+  // An open image is its root directory.
+  return real && find(*real)->type == EntryType::kFile && !openImages.count(*real);
 }
 
 bool FakePlatform::isDirectory(const std::string& path) {
   const auto real = follow(path);
-  return real && find(*real)->type == EntryType::kDirectory;
+  return real && (find(*real)->type == EntryType::kDirectory || openImages.count(*real));
 }
 
 base::Expected<std::vector<uint8_t>> FakePlatform::readFileStart(const std::string& path,
@@ -196,9 +214,7 @@ base::Expected<FileEntry> FakePlatform::entryInfo(const std::string& path) {
 
 base::Expected<std::vector<FileEntry>> FakePlatform::listDirectory(const std::string& path) {
   const auto real = follow(path);
-  if (!real || find(*real)->type != EntryType::kDirectory) {
-    return base::Error{path + ": not a directory"};
-  }
+  if (!real || !isDirectory(*real)) return base::Error{path + ": not a directory"};
   std::vector<FileEntry> entries;
   const std::string prefix = *real + "/";
   for (const auto& [p, n] : nodes) {
@@ -214,6 +230,7 @@ std::optional<std::string> FakePlatform::canonicalPath(const std::string& path) 
 }
 
 bool FakePlatform::removeFile(const std::string& path) {
+  if (!imageOf(path).empty()) return false;
   Node* n = find(path);
   if (!n || n->type == EntryType::kDirectory) return false;
   if (n->readOnly || n->undeletable || !parentWritable(path)) return false;
@@ -222,6 +239,7 @@ bool FakePlatform::removeFile(const std::string& path) {
 }
 
 bool FakePlatform::removeEmptyDirectory(const std::string& path) {
+  if (!imageOf(path).empty()) return false;
   Node* n = find(path);
   if (!n || n->type != EntryType::kDirectory || n->undeletable || !parentWritable(path)) {
     return false;
@@ -304,7 +322,31 @@ base::Expected<int> FakePlatform::startProgram(const ProgramStart& request) {
 
 base::Expected<int> FakePlatform::startHostProgram(const std::vector<std::string>& argv) {
   startedHost.push_back(argv);
+  if (onHostStart) return onHostStart(argv);
   return 0;
+}
+
+bool FakePlatform::insideImage(const std::string& path) {
+  return !imageOf(path).empty();
+}
+
+base::Expected<std::string> FakePlatform::copyToTemporary(const std::string& path) {
+  if (!insideImage(path) || !isFile(path)) {
+    ADD_FAILURE() << "a copy of what is no file inside an image: " << path;
+    return base::Error{path + ": not in an image"};
+  }
+  if (copyError) return base::Error{*copyError};
+  const std::string copy = "/TMP/COPY" + std::to_string(copies.size() + 1) + "/" + NameOf(path);
+  makeParents(copy);
+  nodes[copy] = nodes.at(path);
+  copies.push_back(copy);
+  return copy;
+}
+
+void FakePlatform::removeTemporary(const std::string& copy) {
+  removedCopies.push_back(copy);
+  nodes.erase(copy);
+  nodes.erase(ParentOf(copy));
 }
 
 std::optional<std::string> FakePlatform::findOnPath(std::string_view program) {
@@ -313,7 +355,7 @@ std::optional<std::string> FakePlatform::findOnPath(std::string_view program) {
   return it->second;
 }
 
-std::optional<std::string> FakePlatform::chooseDirectory(std::string_view prompt) {
+std::optional<std::string> FakePlatform::chooseCd(std::string_view prompt) {
   prompts.emplace_back(prompt);
   if (choices.empty()) return std::nullopt;
   auto choice = choices.front();
@@ -321,10 +363,18 @@ std::optional<std::string> FakePlatform::chooseDirectory(std::string_view prompt
   return choice;
 }
 
-base::Status FakePlatform::useCdDirectory(const std::string& hostDirectory) {
-  roots[cdLetter] = hostDirectory;
+base::Status FakePlatform::openImage(const std::string& path) {
+  if (!imageFiles.count(path))
+    return base::Error{path + " is not a CD image: no volume descriptor"};
+  openImages.insert(path);
+  return base::okStatus();
+}
+
+base::Status FakePlatform::useCd(const std::string& hostPath) {
+  roots[cdLetter] = hostPath;
   drives.insert(cdLetter);
-  remembered.push_back(hostDirectory);
+  if (imageFiles.count(hostPath)) openImages.insert(hostPath);
+  remembered.push_back(hostPath);
   if (rememberError) return base::Error{*rememberError};
   return base::okStatus();
 }

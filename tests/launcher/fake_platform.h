@@ -42,7 +42,7 @@ class FakePlatform : public LauncherPlatform {
   FakePlatform();
 
   // --- Building the world. Paths are DOS paths ("C:\TARNIX\X"); parents are made as needed.
-  // Drive X: is "/X" on the host until useCdDirectory gives the CD drive another directory.
+  // Drive X: is "/X" on the host until useCd gives the CD drive another directory or an image.
   std::string host(std::string_view dosPath) const;  // the fake's host path of a DOS path
   void mapDrive(char letter);
   void addFile(std::string_view dosPath, std::string_view content = "", bool readOnly = false);
@@ -52,6 +52,9 @@ class FakePlatform : public LauncherPlatform {
   void addLink(std::string_view dosPath, const std::string& target);
   // A file by its host path, outside every drive.
   void addHostFile(const std::string& hostPath, std::string_view content = "");
+  // A CD image file at `hostPath`; its entries are added below it with addHostFile (or, once it
+  // is a drive's, with addFile). `letter`: the drive it is mapped to, 0 for none.
+  void addImage(const std::string& hostPath, char letter = 0);
   Node& node(std::string_view dosPath);
   bool exists(std::string_view dosPath) const;
   // Host paths of everything at or below `dosPath`.
@@ -84,8 +87,12 @@ class FakePlatform : public LauncherPlatform {
   std::optional<std::string> findOnPath(std::string_view program) override;
   char cdDrive() override { return cdLetter; }
   bool driveReadOnly(char letter) override { return readOnlyDrives.count(letter) != 0; }
-  std::optional<std::string> chooseDirectory(std::string_view prompt) override;
-  base::Status useCdDirectory(const std::string& hostDirectory) override;
+  bool insideImage(const std::string& path) override;
+  base::Expected<std::string> copyToTemporary(const std::string& path) override;
+  void removeTemporary(const std::string& copy) override;
+  std::optional<std::string> chooseCd(std::string_view prompt) override;
+  base::Status openImage(const std::string& path) override;
+  base::Status useCd(const std::string& hostPath) override;
   std::string configFileName() override { return configFile; }
   bool isDosProgram(const std::string& path) override;
   bool runCdInstallProgram() override { return cdProgram; }
@@ -106,11 +113,13 @@ class FakePlatform : public LauncherPlatform {
   std::deque<Answer> answers;
   // Runs in place of a started program; its result is the exit code or the failure.
   std::function<base::Expected<int>(const ProgramStart&)> onStart;
+  std::function<base::Expected<int>(const std::vector<std::string>&)> onHostStart;
+  std::optional<std::string> copyError;  // copyToTemporary fails with it
   char cdLetter = 'D';
   std::set<char> readOnlyDrives;  // marked read-only by the configuration
   // What the directory chooser answers, one a question; nothing left answers as a cancel.
   std::deque<std::optional<std::string>> choices;
-  std::optional<std::string> rememberError;  // useCdDirectory fails with it
+  std::optional<std::string> rememberError;  // useCd fails with it
   std::string configFile = "/HOME/.CONFIG/TARNIX/MACHINE.CONF";
   bool cdProgram = false;
   // Runs in place of our own installer; without it the installer is not there.
@@ -123,7 +132,11 @@ class FakePlatform : public LauncherPlatform {
   std::vector<ProgramStart> started;
   std::vector<std::vector<std::string>> startedHost;
   std::vector<std::string> prompts;                    // of the directory chooser
-  std::vector<std::string> remembered;                 // directories given to useCdDirectory
+  std::vector<std::string> remembered;                 // host paths given to useCd
+  std::set<std::string> imageFiles;                    // files that are CD images
+  std::set<std::string> openImages;                    // the images mapped or opened
+  std::vector<std::string> copies;                     // made by copyToTemporary
+  std::vector<std::string> removedCopies;              // given to removeTemporary
   std::vector<std::vector<std::string>> ownInstaller;  // arguments of each run
   std::vector<Message> messages;
   std::map<int, Control> controls;
@@ -134,6 +147,8 @@ class FakePlatform : public LauncherPlatform {
 
  private:
   Node* find(const std::string& path);
+  // The open image that `path` is or lies in; empty for none.
+  std::string imageOf(const std::string& path) const;
   std::optional<std::string> follow(const std::string& path);
   bool parentWritable(const std::string& path);
   bool removeEmptyDirectory(const std::string& path);

@@ -600,6 +600,189 @@ TEST_F(LauncherLogicTest, InstallWithoutACdAsksForItAndInstallsFromTheAnswer) {
   }
 }
 
+// What the chooser gives may be a file: the CD's INSTALL.PIF names its directory, an image file
+// is the CD itself, anything else is refused by name.
+TEST_F(LauncherLogicTest, TheChosenCdMayBeItsInstallPifOrAnImageFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::string>> choices;
+    std::vector<std::string> expectedRemembered;
+    std::vector<std::string> expectedMessages;  // one a message, in order
+  };
+  const Case cases[] = {
+      {"the CD's INSTALL.PIF", {"/MEDIA/CDROM/INSTALL.PIF"}, {"/MEDIA/CDROM"}, {}},
+      {"an image file", {"/GAMES/TARNIX.ISO"}, {"/GAMES/TARNIX.ISO"}, {}},
+      {"a file that is no image, then the image",
+       {"/GAMES/NOTES.TXT", "/GAMES/TARNIX.ISO"},
+       {"/GAMES/TARNIX.ISO"},
+       {"The file /GAMES/NOTES.TXT is not the Tarnix CD: it is neither its INSTALL.PIF nor a CD "
+        "image (an ISO 9660 image or a CUE sheet).\n/GAMES/NOTES.TXT is not a CD image: no volume "
+        "descriptor"}},
+      {"an image of another CD, then cancel",
+       {"/GAMES/OTHER.ISO", std::nullopt},
+       {},
+       {"The CD image /GAMES/OTHER.ISO holds no INSTALL.PIF, so it is not the Tarnix CD."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p = FakePlatform();
+    p.addHostFile("/MEDIA/CDROM/INSTALL.PIF", "pif");
+    p.addHostFile("/GAMES/NOTES.TXT", "notes");
+    p.addImage("/GAMES/TARNIX.ISO");
+    p.addHostFile("/GAMES/TARNIX.ISO/INSTALL.PIF", "pif");
+    p.addImage("/GAMES/OTHER.ISO");
+    p.addHostFile("/GAMES/OTHER.ISO/README.TXT", "another game");
+    p.choices.assign(c.choices.begin(), c.choices.end());
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    EXPECT_EQ(p.remembered, c.expectedRemembered);
+    std::vector<std::string> messages;
+    for (const auto& m : p.messages) messages.push_back(m.text);
+    EXPECT_EQ(messages, c.expectedMessages);
+    if (!c.expectedRemembered.empty()) {
+      EXPECT_EQ(logic.cdDirectory().view(), "D:\\");
+      EXPECT_EQ(p.hostPath("D:\\INSTALL.PIF"), c.expectedRemembered.back() + "/INSTALL.PIF");
+      EXPECT_TRUE(p.isFile(*p.hostPath("D:\\INSTALL.PIF")));
+    }
+  }
+}
+
+// --- The CD as an image file.
+
+class ImageCdTest : public LauncherLogicTest {
+ protected:
+  ImageCdTest() {
+    p.start = "C:\\";
+    p.addImage("/GAMES/TARNIX.ISO", 'D');
+    p.addFileBytes("D:\\INSTALL.PIF", MakePif("D:\\INSTALL.EXE", "D:\\"));
+    p.addFile("D:\\DEMOS\\QORN.AVI", "RIFF qorn");
+    p.onPath = {{"mpv", "/usr/bin/mpv"}};
+  }
+};
+
+TEST_F(ImageCdTest, TheCdsFilesAreFoundInTheImage) {
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  EXPECT_EQ(logic.cdDirectory().view(), "D:\\");
+  EXPECT_TRUE(p.prompts.empty());
+  EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_F(ImageCdTest, ItsInstallerIsReplacedByOurInstallerReadingTheImage) {
+  struct Case {
+    const char* name;
+    const char* content;  // of D:\INSTALL.EXE
+    bool cdProgramSetting;
+    std::vector<std::string> expectedOwnInstaller;  // empty: not run
+    const char* expectedStarted;                    // null: nothing through startProgram
+  };
+  const Case cases[] = {
+      {"our installer on the CD",
+       "\x7f"
+       "ELF",
+       false,
+       {"--cd", "/GAMES/TARNIX.ISO"},
+       nullptr},
+      {"even when the configuration asks for the CD's own",
+       "\x7f"
+       "ELF",
+       true,
+       {"--cd", "/GAMES/TARNIX.ISO"},
+       nullptr},
+      {"a DOS installer", "MZ", false, {"--cd", "/GAMES/TARNIX.ISO"}, nullptr},
+      {"a DOS installer run in the emulator", "MZ", true, {}, "D:\\INSTALL.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.ownInstaller.clear();
+    p.started.clear();
+    p.cdProgram = c.cdProgramSetting;
+    p.addFile("D:\\INSTALL.EXE", c.content);
+    p.onOwnInstaller = [](const std::vector<std::string>&) -> base::Expected<int> { return 0; };
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    logic.OnInstall();
+    if (c.expectedOwnInstaller.empty()) {
+      EXPECT_TRUE(p.ownInstaller.empty());
+    } else {
+      ASSERT_EQ(p.ownInstaller.size(), 1u);
+      EXPECT_EQ(p.ownInstaller[0], c.expectedOwnInstaller);
+    }
+    ASSERT_EQ(p.started.size(), c.expectedStarted ? 1u : 0u);
+    if (c.expectedStarted) {
+      EXPECT_EQ(p.started[0].program, c.expectedStarted);
+    }
+    EXPECT_TRUE(p.messages.empty());
+  }
+}
+
+TEST_F(ImageCdTest, WithoutOurInstallerTheUserIsToldSo) {
+  p.addFile("D:\\INSTALL.EXE",
+            "\x7f"
+            "ELF");
+  LauncherLogic logic(p);
+  ASSERT_TRUE(logic.OnInitDialog());
+  logic.OnInstall();
+  EXPECT_TRUE(p.started.empty());
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0].text,
+            "D:\\INSTALL.PIF starts D:\\INSTALL.EXE, an installer inside a CD image. Quellan "
+            "installs such a CD with tarnix-install instead, but tarnix-install is neither beside "
+            "Quellan nor on PATH.\nInstall tarnix-install.");
+}
+
+// The player gets a copy of the video, and the copy goes when the player has ended, however.
+TEST_F(ImageCdTest, ADemoVideoIsPlayedFromATemporaryCopy) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> copyError;
+    std::optional<std::string> playerError;
+    bool expectedPlayer;
+    const char* expectedMessage;  // null: none
+  };
+  const Case cases[] = {
+      {"played", std::nullopt, std::nullopt, true, nullptr},
+      {"the player cannot be started", std::nullopt, "cannot start /usr/bin/mpv: Exec format error",
+       true, "cannot start /usr/bin/mpv: Exec format error"},
+      {"the copy cannot be made", "/tmp: No space left on device", std::nullopt, false,
+       "The demo video D:\\DEMOS\\QORN.AVI cannot be copied out of the CD image for the "
+       "player: /tmp: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.messages.clear();
+    p.startedHost.clear();
+    p.copies.clear();
+    p.removedCopies.clear();
+    p.copyError = c.copyError;
+    std::string seen;
+    p.onHostStart = [&](const std::vector<std::string>& argv) -> base::Expected<int> {
+      auto bytes = p.readFileStart(argv.back(), 100);
+      if (bytes) seen.assign(bytes->begin(), bytes->end());
+      if (c.playerError) return base::Error{*c.playerError};
+      return 0;
+    };
+    LauncherLogic logic(p);
+    ASSERT_TRUE(logic.OnInitDialog());
+    logic.PlayDemo(kDemoQorn);
+    ASSERT_EQ(p.startedHost.size(), c.expectedPlayer ? 1u : 0u);
+    if (c.expectedPlayer) {
+      ASSERT_EQ(p.copies.size(), 1u);
+      EXPECT_EQ(p.startedHost[0], (std::vector<std::string>{"/usr/bin/mpv", p.copies[0]}));
+      EXPECT_EQ(seen, "RIFF qorn");
+      EXPECT_FALSE(p.insideImage(p.copies[0]));
+    }
+    EXPECT_EQ(p.removedCopies, p.copies);
+    for (const auto& copy : p.copies) EXPECT_FALSE(p.isFile(copy));
+    if (c.expectedMessage) {
+      ASSERT_EQ(p.messages.size(), 1u);
+      EXPECT_EQ(p.messages[0].text, c.expectedMessage);
+    } else {
+      EXPECT_TRUE(p.messages.empty());
+    }
+  }
+}
+
 // --- A CD pressed for DOS: its INSTALL.PIF names a DOS installer.
 
 TEST_F(LauncherLogicTest, ACdsDosInstallerIsReplacedByOurInstaller) {

@@ -14,6 +14,8 @@
 #   PATH) with --cd and the launcher's configuration instead. CASE dos-cd-own-program: with
 #   cd-program = yes the DOS emulator runs the CD's own installer.
 # CASE missing-player: a configured media player that is not there is reported once, with why.
+# CASE image-cd: the CD drive is an ISO image: a demo video plays from a temporary copy, which
+#   is gone afterwards, and Install runs tarnix-install (from PATH) on the image.
 set -euo pipefail
 quellan=$1 fixtures=$2 out=$3 case=$4 picture=${5:-no}
 
@@ -169,7 +171,7 @@ CONF
   cp "$work/machine.conf" "$work/machine.conf.before"
   cd "$work/outside"
   run_quellan no_cd.script
-  grep -qx "chooser: Where is the Tarnix CD? Choose its directory, the one that holds INSTALL.PIF. -> $work/cd" \
+  grep -qxF "chooser: Where is the Tarnix CD? Choose its INSTALL.PIF or its directory, or a CD image file (.iso or .cue). -> $work/cd" \
     "$work/stdout" || fail "Quellan did not ask for the CD's directory"
   [[ -e $work/c/installer-ran ]] || fail "the installer of the chosen CD did not run"
   expected=$(sed "/^cd = D$/a D = $work/cd" "$work/machine.conf.before")
@@ -218,6 +220,45 @@ CONF
   grep -qx "message: Tarnix Autorun | $work/no-such-player cannot be started: No such file or directory -> ok" \
     "$work/stdout" || fail "the missing player was not reported once, with its reason"
   echo "PASS: a missing media player is reported once, with its reason"
+  ;;
+image-cd)
+  command -v xorriso >/dev/null || fail "xorriso is not installed (scripts/setup.sh installs it)"
+  mkdir -p "$work/image/DEMOS" "$work/bin" "$work/tmp"
+  printf 'RIFF tarnix' >"$work/image/DEMOS/TARNIX.AVI"
+  printf '\x7fELF' >"$work/image/INSTALL.EXE"
+  make_pif "$work/image/INSTALL.PIF" 'D:\INSTALL.EXE' 'D:\'
+  xorriso -as mkisofs -quiet -iso-level 1 -o "$work/cd.iso" "$work/image"
+  export PATH="$work/bin:$PATH" FIXTURE_LOG=$work/started.log TMPDIR=$work/tmp
+  : >"$FIXTURE_LOG"
+  cat >"$work/bin/tarnix-install" <<'SH'
+#!/usr/bin/env bash
+echo "tarnix-install: $* TARNIX_CONFIG=$TARNIX_CONFIG" >>"$FIXTURE_LOG"
+WINDIR=${WINDIR-unset} exec bash "$FIXTURE_DIR/cd/INSTALL.SH"
+SH
+  cat >"$work/bin/player" <<'SH'
+#!/usr/bin/env bash
+echo "player: $1 $(stat -c %a "$(dirname "$1")") $(cat "$1")" >>"$FIXTURE_LOG"
+SH
+  chmod +x "$work/bin/tarnix-install" "$work/bin/player"
+  cat >"$work/machine.conf" <<CONF
+[drives]
+C = $work/c
+D = $work/cd.iso
+[dos]
+emulator =
+[media]
+player = player
+CONF
+  cd "$work/outside"
+  run_quellan image_cd.script
+  copy=$(sed -n 's/^player: \([^ ]*\) 700 RIFF tarnix$/\1/p' "$FIXTURE_LOG")
+  [[ $copy == "$work/tmp/quellan-"*/TARNIX.AVI ]] ||
+    fail "the player was not given a private copy of the video: $(cat "$FIXTURE_LOG")"
+  [[ -z $(ls -A "$work/tmp") ]] || fail "the copy was left behind: $(find "$work/tmp")"
+  grep -qxF "tarnix-install: --cd $work/cd.iso TARNIX_CONFIG=$work/machine.conf" "$FIXTURE_LOG" ||
+    fail "tarnix-install was not started on the image: $(cat "$FIXTURE_LOG")"
+  [[ -e $work/c/installer-ran ]] || fail "nothing was installed"
+  echo "PASS: with the CD an image, the demo played from a copy and the image was installed"
   ;;
 *)
   fail "unknown case $case"

@@ -32,9 +32,11 @@ class LauncherLogic {
   // Installs through INSTALL.PIF (the game directory's once the game is there, else the CD's).
   // A PIF that names a DOS program, the installer of a CD pressed for DOS, is installed by our
   // own installer from that program's directory instead, unless the machine configuration asks
-  // for the CD's own. With no INSTALL.PIF on the CD the user is asked where the CD is.
+  // for the CD's own. So is one that names a host program inside a CD image, which cannot run
+  // from there. With no INSTALL.PIF on the CD the user is asked where the CD is.
   void OnInstall();
-  // `video` is a path under the root of the current drive, the CD.
+  // `video` is a path under the root of the current drive, the CD. A host player gets a
+  // temporary copy of a video inside a CD image, removed when the player has ended.
   void PlayDemo(std::string_view video);
   void OnUninstall();
 
@@ -52,8 +54,9 @@ class LauncherLogic {
   // The start directory when it holds INSTALL.PIF, else the CD drive's root when that does;
   // else the user is asked for the CD's directory.
   void findCd();
-  // Asks for the CD's directory until the user gives one that holds INSTALL.PIF or cancels;
-  // the one given becomes the CD drive, is remembered, and the current directory is its root.
+  // Asks for the CD until the user gives a directory or a CD image that holds INSTALL.PIF, or
+  // cancels; the one given becomes the CD drive, is remembered, and the current directory is its
+  // root. The CD's INSTALL.PIF itself names its directory.
   bool askForCd();
   // Starts a program or a PIF named relative to the current directory and waits; a name
   // that does not exist starts nothing and says nothing. `installing`: the PIF is Install's.
@@ -62,9 +65,10 @@ class LauncherLogic {
   void startAndWait(std::string_view name, bool installing = false, bool fromHere = false);
   void startPif(const std::string& dosPath, const std::string& hostPath, bool installing,
                 bool fromHere);
-  // Our own installer in place of the DOS installer `program` that the PIF `pifPath` names.
-  void installInPlaceOfDosInstaller(const std::string& pifPath, const std::string& program,
-                                    const std::vector<std::string>& dosArguments);
+  // Our own installer in place of the installer `program` that the PIF `pifPath` names: a DOS
+  // installer, or a host program inside a CD image.
+  void installInPlaceOf(const std::string& pifPath, const std::string& program, bool dosInstaller,
+                        const std::vector<std::string>& dosArguments);
   void reportStartFailure(std::string_view message);
   PathText locationFilePath() const;
 

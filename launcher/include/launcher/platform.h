@@ -9,6 +9,13 @@
 // logic passes them) are what the location file, the PIFs and the launcher's current
 // directory speak; `hostPath` turns one into the host path of the machine's drive table.
 // Host paths are what the file operations take.
+//
+// A drive may be a CD image file. Its entries then have host paths below the image file's own,
+// IMAGE/DIR/NAME (the image file itself standing for the root directory), which the drive
+// table gives and the file operations here read from the image. No host file has such a path,
+// since a regular file holds no entries, so the form cannot be mistaken for one; only a host
+// program that is handed a file needs a real copy of it (`copyToTemporary`). Nothing inside an
+// image can be changed.
 
 #include <cstdint>
 #include <optional>
@@ -70,15 +77,25 @@ class LauncherPlatform : public HostFiles {
   // The full path of a program found on the host's PATH.
   virtual std::optional<std::string> findOnPath(std::string_view program) = 0;
 
+  // Whether a host path lies inside a CD image (the image file itself included).
+  virtual bool insideImage(const std::string& path) = 0;
+  // A copy of a file inside a CD image in a new temporary directory of this user's alone: the
+  // copy's host path. `removeTemporary` removes the copy and its directory again.
+  virtual base::Expected<std::string> copyToTemporary(const std::string& path) = 0;
+  virtual void removeTemporary(const std::string& copy) = 0;
+
   // --- The CD.
   // The letter of the machine's CD drive ('D' unless the machine configuration says otherwise).
   virtual char cdDrive() = 0;
-  // Asks the user for a directory with the toolkit's directory chooser, `prompt` saying what
-  // for: the host directory chosen, or nothing when the user cancels.
-  virtual std::optional<std::string> chooseDirectory(std::string_view prompt) = 0;
-  // Makes the host directory the CD drive's from now on and remembers it in the machine
-  // configuration. An error says why it could not be remembered; it is used all the same.
-  virtual base::Status useCdDirectory(const std::string& hostDirectory) = 0;
+  // Asks the user where the CD is, `prompt` saying what for: the host path chosen, a directory
+  // or a file (the CD's INSTALL.PIF, or a CD image file), or nothing when the user cancels.
+  virtual std::optional<std::string> chooseCd(std::string_view prompt) = 0;
+  // Opens a host file as a CD image, so that host paths below it name its entries from now on;
+  // an error says why it is none.
+  virtual base::Status openImage(const std::string& path) = 0;
+  // Makes the host directory or CD image file the CD drive's from now on and remembers it in the
+  // machine configuration. An error says why it could not be remembered; it is used all the same.
+  virtual base::Status useCd(const std::string& hostPath) = 0;
   // The machine configuration's file (it need not exist yet), for messages that tell the user
   // where a setting goes.
   virtual std::string configFileName() = 0;
