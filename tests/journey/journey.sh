@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The player's whole journey on the sample CD, under Xvfb:
-#   journey.sh CD_IMAGE FIXTURES OUTDIR CASE
+#   journey.sh CD_IMAGE FIXTURES OUTDIR CASE [ISO]
 # Quellan starts from the CD. Install runs the CD's installer, which an input script walks
 # through the complete installation, answering Yes to the sound set-up; then Run and Setup
 # Sound; Uninstall removes the game directory and the location file.
@@ -10,6 +10,10 @@
 #   into their current directory and then wait for a key; the test waits for that file, which
 #   shows that the program ran and where, and then presses a key in DOSBox's window with
 #   xdotool, as the player would.
+# CASE dosbox-image: as dosbox, with the CD drive the CD's ISO image (ISO, as the build makes
+#   it) instead of its directory: Quellan, started beside it, reads the CD from the image, Install
+#   runs tarnix-install (on PATH, as where the package installs it) on the image, and DOSBox
+#   mounts the image as the CD drive for every DOS program.
 # CASE no-emulator: the machine names no DOS emulator; the installer says so on its text
 #   screen and Quellan in a message box, and nothing runs.
 # CASE dos-cd: as no-emulator, on a copy of the CD pressed for DOS: its INSTALL.EXE is a DOS
@@ -75,7 +79,7 @@ if [[ ${1:-} == --inside ]]; then
   }
 
   presser=
-  if [[ $case == dosbox ]]; then
+  if [[ $case == dosbox* ]]; then
     press_keys &
     presser=$!
   fi
@@ -92,6 +96,7 @@ fi
 
 # --- The machine, the display server, and what the journey left behind.
 cd_image=$(realpath "$1") fixtures=$(realpath "$2") out=$(realpath -m "$3") case=$4
+iso=${5:+$(realpath "$5")}
 
 if ! command -v xvfb-run >/dev/null || ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, so no display server can be started"
@@ -102,7 +107,7 @@ fail() {
   exit 1
 }
 case $case in
-dosbox)
+dosbox | dosbox-image)
   for tool in dosbox xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
   done
@@ -137,6 +142,14 @@ if [[ $case == dos-cd ]]; then
   printf 'MZ\x90\x00' >"$cd_image/INSTALL.EXE"
   export PATH="$work/bin:$PATH"
 fi
+cd_drive=$cd_image
+if [[ $case == dosbox-image ]]; then
+  [[ -f $iso ]] || fail "there is no ISO image of the CD: ${iso:-(none given)}"
+  cd_drive=$iso
+  mkdir -p "$work/bin"
+  cp "$cd_image/INSTALL.EXE" "$work/bin/tarnix-install"
+  export PATH="$work/bin:$PATH"
+fi
 chmod 700 "$work/runtime"
 : >"$work/c/WINDOWS/SYSTEM.DAT"
 : >"$work/presser.log"
@@ -144,7 +157,7 @@ chmod 700 "$work/runtime"
 cat >"$work/machine.conf" <<CONF
 [drives]
 C = $work/c
-D = $cd_image
+D = $cd_drive
 cd = D
 [windows]
 directory = C:\\WINDOWS
@@ -195,7 +208,7 @@ grep -q "^Tarnix is installed\.\$" "$work/quellan.out" ||
   fail "the installer did not finish the installation"
 grep -qxF "message: Uninstall Tarnix? | Are you sure you want to uninstall Tarnix? / C:\\TARNIX -> yes" \
   "$work/quellan.out" || fail "the uninstall question was not asked"
-if [[ $case == dosbox ]]; then
+if [[ $case == dosbox* ]]; then
   expected="1 SOUND.CFG card=none (DOSBox ended: yes)
 2 LASTRUN.TXT Tarnix ran here. (DOSBox ended: yes)
 3 SOUND.CFG card=none (DOSBox ended: yes)"
@@ -219,7 +232,7 @@ if compgen -G "$work/c/WINDOWS/[Tt][Aa][Rr][Nn][Ii][Xx].[Dd][Aa][Tt]" >/dev/null
   fail "the location file is still there"
 fi
 [[ -d $work/c/WINDOWS ]] || fail "the Windows directory went too"
-if [[ $case == dosbox ]]; then
+if [[ $case == dosbox* ]]; then
   for png in install/installer-main-menu install/installer-progress launcher launcher-installed; do
     [[ -s $out/$png.png ]] || fail "no capture $png.png"
   done
@@ -231,7 +244,9 @@ if [[ $case == dosbox && -n ${TARNIX_UPDATE_SCREENSHOTS:-} ]]; then
     "$out/launcher.png" "$TARNIX_UPDATE_SCREENSHOTS/"
   echo "screenshots copied to $TARNIX_UPDATE_SCREENSHOTS"
 fi
-if [[ $case == dosbox ]]; then
+if [[ $case == dosbox-image ]]; then
+  echo "PASS: from the CD's ISO image through Quellan, the installation, the game and the set-up in DOSBox, to the uninstall"
+elif [[ $case == dosbox ]]; then
   echo "PASS: from Quellan through the installation, the game and the set-up in DOSBox, to the uninstall"
 elif [[ $case == dos-cd ]]; then
   echo "PASS: the CD pressed for DOS was installed by tarnix-install, and the rest of the journey works"
