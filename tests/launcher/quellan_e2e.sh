@@ -7,7 +7,7 @@
 #   buttons back; the dialog is captured at each step into OUTDIR for review.
 # CASE second-copy: a second copy brings the first one forward and ends at once.
 # CASE no-display: with no display Quellan says so and ends with a non-zero code, at once.
-# CASE no-cd: started outside the CD, Quellan asks for the CD's directory, installs from it and
+# CASE no-cd: started outside the CD, Quellan asks where the CD is, installs from it and
 #   remembers it in the machine configuration, whose other lines stay as they were; started
 #   again, it asks nothing.
 # CASE dos-cd: the CD's INSTALL.PIF names a DOS installer; Install runs tarnix-install (from

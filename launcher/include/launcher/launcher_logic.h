@@ -52,7 +52,7 @@ class LauncherLogic {
   // Whether INSTALL.PIF is there to be started from `at`.
   bool hasInstallPif(const DosCurrent& at);
   // The start directory when it holds INSTALL.PIF, else the CD drive's root when that does;
-  // else the user is asked for the CD's directory.
+  // else the user is asked where the CD is.
   void findCd();
   // Asks for the CD until the user gives a directory or a CD image that holds INSTALL.PIF, or
   // cancels; the one given becomes the CD drive, is remembered, and the current directory is its
