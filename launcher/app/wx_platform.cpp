@@ -236,12 +236,16 @@ base::Expected<std::string> WxPlatform::copyToTemporary(const std::string& path)
   if (!place || !place->entry || place->entry->directory) {
     return base::Error{path + ": no such file in a CD image"};
   }
+  // The name the path gives, which the drive table has made a DOS name: an image's own record
+  // name could hold a slash or dots that lead out of the directory.
+  const std::string name = fs::path(path).filename().string();
+  if (name.empty() || name == "." || name == "..") return base::Error{path + ": no file name"};
   // A directory of its own (mode 0700), so that nobody else can put another file in its place.
   std::string pattern = EnvOr("TMPDIR", "/tmp") + "/quellan-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     return base::Error{pattern + ": " + std::strerror(errno)};
   }
-  const std::string copy = pattern + "/" + place->entry->name;
+  const std::string copy = pattern + "/" + name;
   if (auto copied = place->image->copyOut(*place->entry, copy); !copied) {
     ::rmdir(pattern.c_str());
     return copied.error();
