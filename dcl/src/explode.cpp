@@ -135,6 +135,35 @@ constexpr std::array<std::array<DistanceEntry, 256>, 4> buildDistanceTables() {
 }
 constexpr auto kDistanceTables = buildDistanceTables();
 
+// The most common matches at once: the length code, its extra bits and the distance code in the
+// kMatchPeekBits after the flag, one table for each dictionary size. An entry holds the length,
+// the distance without its low bits, where the low bits start and where the match ends, counted
+// from the flag; 0 where the codes do not fit, and for the end code, which has no distance.
+constexpr int kMatchPeekBits = 12;
+constexpr uint32_t packMatch(unsigned length, unsigned distanceBase, unsigned lowShift,
+                             unsigned total) {
+  return length | (distanceBase << 10) | (lowShift << 22) | (total << 27);
+}
+constexpr std::array<std::array<uint32_t, (1u << kMatchPeekBits)>, 3> buildMatchTables() {
+  std::array<std::array<uint32_t, (1u << kMatchPeekBits)>, 3> tables{};
+  for (unsigned t = 0; t < 3; ++t) {
+    const unsigned dictionaryBits = t + 4;
+    for (uint32_t bits = 0; bits < (1u << kMatchPeekBits); ++bits) {
+      const LengthEntry le = kLengthTable[bits & ((1u << kLengthPeekBits) - 1)];
+      if (le.total - 1u > kMatchPeekBits) continue;
+      const unsigned length = le.base + ((bits >> (le.used - 1)) & le.extraMask);
+      if (length == kEndLength) continue;
+      const CodeEntry de = kDistanceTable[(bits >> (le.total - 1)) & 0xFF];
+      if (le.total - 1u + de.codeBits > kMatchPeekBits) continue;
+      const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
+      const unsigned lowShift = le.total + de.codeBits;
+      tables[t][bits] = packMatch(length, (de.symbol << lowBits) + 1, lowShift, lowShift + lowBits);
+    }
+  }
+  return tables;
+}
+constexpr auto kMatchTables = buildMatchTables();
+
 // Fills the input buffer from the read callback once it is used up. False when nothing is left.
 bool fillInput(State& s) {
   if (s.inputPos < s.inputEnd) return true;
@@ -249,6 +278,7 @@ int decode(State& s, unsigned dictionaryBits) {
   const unsigned dictionaryBytes = 64u << dictionaryBits;
   const DistanceEntry* const distances = kDistanceTables[dictionaryBits - 3].data();
   const std::ptrdiff_t distanceTableGap = distances - kDistanceTables[0].data();
+  const uint32_t* const matchTable = kMatchTables[dictionaryBits - 4].data();
   uint8_t* const window = s.window;
   uint8_t* const slideAt = window + kSlideAt;
   const uint8_t* const input = s.input;
@@ -302,6 +332,14 @@ int decode(State& s, unsigned dictionaryBits) {
     unsigned used;
   };
   auto match = [&](uint64_t bits) -> MatchCode {
+    const uint32_t e = matchTable[(bits >> 1) & ((1u << kMatchPeekBits) - 1)];
+    if (e != 0) [[likely]] {
+      const unsigned lowShift = (e >> 22) & 31;
+      const unsigned total = e >> 27;
+      const unsigned lowMask = (1u << (total - lowShift)) - 1;
+      return {e & 1023, ((e >> 10) & 4095) + (static_cast<unsigned>(bits >> lowShift) & lowMask),
+              total};
+    }
     const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
     const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
     // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
