@@ -376,11 +376,20 @@ int decode(State& s, unsigned dictionaryBits) {
         literalsLeft -= kBranchlessLiterals;
       }
       for (unsigned k = 0; k < literalsLeft && !isMatch; ++k) {
+        // The ASCII table is read before the flag is tested, so that the read is under way
+        // when the test was foreseen wrongly.
+        const LiteralEntry e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
         if (bitBuffer & 1) {
           isMatch = true;
           break;
         }
-        const unsigned used = literal(bitBuffer);
+        unsigned used = 9;
+        if (kAscii) {
+          *out++ = e.symbol;
+          used = e.used;
+        } else {
+          *out++ = static_cast<uint8_t>(bitBuffer >> 1);
+        }
         bitBuffer >>= used;
         bitCount -= used;
       }
