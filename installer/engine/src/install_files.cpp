@@ -109,15 +109,22 @@ void CopyFile(const char* name, const char* sourcePattern, const char* destinati
   for (;;) {
     if (continueFlag == 0) break;
     int error = 0;
-    const int32_t n = pc::dos::read(source, installRun.copyBuffer, kCopyBlockBytes, &error);
-    if (n < 0) {
+    // The host moves the bytes itself where it can; where they come through the buffer, a write
+    // that fell short is tried again from there, as for any write.
+    const pc::dos::CopyCount n =
+        pc::dos::copyBlock(source, target, installRun.copyBuffer, kCopyBlockBytes, &error);
+    if (n.read < 0) {
       dosClose(target);
       dosDelete(destinationPath.c_str());
       stopUnreadable(sourcePath.c_str());
     }
-    if (n == 0) break;
-    const uint32_t count = static_cast<uint32_t>(n);
-    if (dosWrite(target, installRun.copyBuffer, count) != count) stopDiskFull();
+    if (n.read == 0) break;
+    const uint32_t count = static_cast<uint32_t>(n.read);
+    const uint32_t written = static_cast<uint32_t>(n.written);
+    if (written < count &&
+        dosWrite(target, installRun.copyBuffer + written, count - written) != count - written) {
+      stopDiskFull();
+    }
     copied += count;
     progress.installedBytes += count;
     progress.fileBytes += count;

@@ -11,7 +11,7 @@ namespace pc::dos {
 
 using namespace detail;
 
-namespace {
+namespace detail {
 
 OpenFile* handleEntry(int handle) {
   if (handle < kFirstHandle || handle >= kHandleLimit) return nullptr;
@@ -19,7 +19,7 @@ OpenFile* handleEntry(int handle) {
   return f.used() ? &f : nullptr;
 }
 
-}  // namespace
+}  // namespace detail
 
 namespace detail {
 

@@ -105,6 +105,8 @@ void changedEntryOf(const std::string& hostPath);
 // one directory, and reading the directory again after each would cost it more than the copying.
 void addedEntryOf(const std::string& hostPath);
 
+// The open file of a handle, or nullptr when the handle is not open.
+OpenFile* handleEntry(int handle);
 // A handle for a host descriptor, or for a file of an image drive (fd -1 and its entry).
 int allocateHandle(int fd, int drive, bool canWrite, int* error,
                    const cdimage::Entry* imageEntry = nullptr);

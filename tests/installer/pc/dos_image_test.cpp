@@ -135,6 +135,21 @@ TEST_F(DosImageTest, FilesOpenReadSeekAndGiveTheirTimes) {
   EXPECT_FALSE(changeDirectory("D:\\README.TXT"));
 }
 
+TEST_F(DosImageTest, CopyBlockTakesAFileOutOfTheImage) {
+  const int source = open("D:\\DATA\\ABC", OpenMode::kRead);
+  const int target = create("C:\\ABC", kAttrArchive);
+  ASSERT_GT(source, 0);
+  ASSERT_GT(target, 0);
+  char buffer[64];
+  const CopyCount n = copyBlock(source, target, buffer, sizeof buffer);
+  EXPECT_EQ(n.read, 21);
+  EXPECT_EQ(n.written, 21);
+  EXPECT_EQ(copyBlock(source, target, buffer, sizeof buffer).read, 0);
+  EXPECT_TRUE(close(target));
+  EXPECT_TRUE(close(source));
+  EXPECT_EQ(testsupport::fileBytes(tree.path("c/ABC")), "abc without extension");
+}
+
 TEST_F(DosImageTest, TheDriveIsACdWithoutFreeSpaceAndRefusesEveryWrite) {
   const DiskFree free = diskFree(4);
   EXPECT_EQ(free.availableClusters, 0);

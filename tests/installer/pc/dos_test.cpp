@@ -386,6 +386,63 @@ TEST_F(DosTest, ASizeLimitGivesShortWritesAndAFullDisk) {
   close(over);
 }
 
+// A copy's block goes from handle to handle, by the host where it can and through the buffer
+// where the target drive must see the bytes (write protection, a size limit).
+TEST_F(DosTest, CopyBlockMovesBytesOnAndKeepsTheTargetDrivesRules) {
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  tree.file("cd/BIG.DAT", bytes);
+  config.drive('E').hostRoot = tree.path("e");
+  config.drive('E').sizeLimitBytes = 16 * 1024;
+  tree.dir("e");
+  start();
+  std::vector<uint8_t> buffer(1 << 20);
+
+  const int source = open("D:\\BIG.DAT", OpenMode::kRead);
+  char first[10];
+  ASSERT_EQ(read(source, first, sizeof first), 10);
+  const int target = create("C:\\BIG.DAT", kAttrArchive);
+  CopyCount n = copyBlock(source, target, buffer.data(), 100000);
+  EXPECT_EQ(n.read, 100000);
+  EXPECT_EQ(n.written, 100000);
+  EXPECT_EQ(seek(source, 0, SeekFrom::kCurrent), 100010);
+  EXPECT_EQ(seek(target, 0, SeekFrom::kCurrent), 100000);
+  n = copyBlock(source, target, buffer.data(), static_cast<uint32_t>(buffer.size()));
+  EXPECT_EQ(n.read, 199990);
+  EXPECT_EQ(n.written, 199990);
+  n = copyBlock(source, target, buffer.data(), static_cast<uint32_t>(buffer.size()));
+  EXPECT_EQ(n.read, 0);
+  EXPECT_EQ(n.written, 0);
+  EXPECT_TRUE(close(target));
+  EXPECT_EQ(readAll("C:\\BIG.DAT"), bytes.substr(10));
+
+  // A size limit: what fits is written, the rest of the block is left in the buffer.
+  EXPECT_EQ(seek(source, 0, SeekFrom::kStart), 0);
+  const int limited = create("E:\\BIG.DAT", kAttrArchive);
+  n = copyBlock(source, limited, buffer.data(), 20000);
+  EXPECT_EQ(n.read, 20000);
+  EXPECT_EQ(n.written, 16 * 1024);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), 20000),
+            bytes.substr(0, 20000));
+  EXPECT_TRUE(close(limited));
+  EXPECT_EQ(readAll("E:\\BIG.DAT"), bytes.substr(0, 16 * 1024));
+
+  // Write protection: nothing reaches the CD, and the critical-error handler hears of it.
+  const int onCd = open("D:\\BIG.DAT", OpenMode::kReadWrite);
+  ASSERT_GT(onCd, 0);
+  n = copyBlock(source, onCd, buffer.data(), 1000);
+  EXPECT_EQ(n.read, 1000);
+  EXPECT_EQ(n.written, 0);
+  EXPECT_EQ(g_critical.errors, std::vector<int>({kErrWriteProtected}));
+  EXPECT_TRUE(close(onCd));
+  EXPECT_EQ(readAll("D:\\BIG.DAT"), bytes);
+
+  int error = 0;
+  EXPECT_EQ(copyBlock(99, target, buffer.data(), 10, &error).read, -1);
+  EXPECT_EQ(error, kErrInvalidHandle);
+  EXPECT_TRUE(close(source));
+}
+
 TEST_F(DosTest, ClusterSizesFollowTheCapacityAndCountsStayInRange) {
   struct Case {
     uint64_t limit;

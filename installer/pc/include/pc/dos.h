@@ -62,6 +62,19 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error = nullp
 enum class SeekFrom { kStart = 0, kCurrent = 1, kEnd = 2 };
 // Returns the new position, or -1.
 int64_t seek(int handle, int64_t offset, SeekFrom from);
+// Copies up to `count` bytes from `source`'s position to `target`'s, and both move on: the read
+// and the write of a copy in one call, so that the host can move the bytes between its files
+// without bringing them into the program. `buffer` (room for `count` bytes) carries them where
+// it cannot: a file of an image drive, a drive with a size limit or write protection, a file
+// system that does not copy by itself. `read` is the count taken from the source (-1 after a
+// read error, `error` saying which); `written` the count that reached the target, which falls
+// short of `read` only when the bytes went through `buffer` (a full disk), so the caller can
+// write the rest from there.
+struct CopyCount {
+  int32_t read = 0;
+  int32_t written = 0;
+};
+CopyCount copyBlock(int source, int target, void* buffer, uint32_t count, int* error = nullptr);
 bool getFileTime(int handle, uint16_t& time, uint16_t& date);
 bool setFileTime(int handle, uint16_t time, uint16_t date);
 

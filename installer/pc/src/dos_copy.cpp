@@ -1,0 +1,55 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "dos_state.h"
+
+namespace pc::dos {
+
+using namespace detail;
+
+namespace {
+
+// Whether the host can move the bytes itself: two host files, the target on a drive that takes
+// writes as they come (a size limit needs every write counted, write protection its refusal).
+bool hostCanCopy(const OpenFile* in, const OpenFile* out) {
+  if (in == nullptr || out == nullptr || in->fd < 0 || out->fd < 0 || !out->canWrite) return false;
+  const machine::Drive* drive = driveOf(out->drive);
+  return drive != nullptr && !drive->readOnly && !hasLimit(out->drive);
+}
+
+}  // namespace
+
+CopyCount copyBlock(int source, int target, void* buffer, uint32_t count, int* error) {
+  OpenFile* in = handleEntry(source);
+  OpenFile* out = handleEntry(target);
+  const std::size_t wanted = std::min<uint32_t>(count, INT32_MAX);
+  if (wanted > 0 && hostCanCopy(in, out)) {
+    std::size_t done = 0;
+    while (done < wanted) {
+      const ssize_t n = ::copy_file_range(in->fd, nullptr, out->fd, nullptr, wanted - done, 0);
+      if (n < 0 && errno == EINTR) continue;
+      // An error may be the source's or the target's, or the file systems may not copy between
+      // them (EXDEV, EINVAL, ENOSYS): the rest goes through the buffer, where read and write
+      // each say what went wrong. So does a first call that copies nothing: some file systems
+      // answer 0 rather than an error, and the read tells the end of the file from that.
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done > 0) {
+      ++dosState.diskWork;
+      out->writtenSinceStamp = true;
+      out->written = true;
+      return {static_cast<int32_t>(done), static_cast<int32_t>(done)};
+    }
+  }
+  CopyCount result;
+  result.read = read(source, buffer, static_cast<uint32_t>(wanted), error);
+  if (result.read <= 0) return result;
+  result.written = std::max(write(target, buffer, static_cast<uint32_t>(result.read)), 0);
+  return result;
+}
+
+}  // namespace pc::dos
