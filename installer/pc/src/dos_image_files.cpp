@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 #include "cdimage/image.h"
 #include "dos_state.h"
@@ -68,7 +67,7 @@ bool findFirstInImage(const Resolution& directory, const machine::DosPath& direc
   const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
   auto add = [&](const std::string& name, const cdimage::Entry& entry, uint8_t entryAttributes) {
     FindData data{};
-    std::snprintf(data.name, sizeof data.name, "%s", name.c_str());
+    name.copy(data.name, sizeof data.name - 1);  // 8.3 names fit; data.name ends in zeros
     data.attributes = entryAttributes;
     const machine::DosDateTime words = wordsOf(entry);
     data.time = words.time;
