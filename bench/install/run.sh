@@ -8,8 +8,9 @@
 #   bench/install/run.sh [BUILD_DIR] [MIB]
 #
 # BUILD_DIR defaults to build/default (install, arctool, scrtool and the sample CD image must be
-# built there); MIB is the size of the large CD in MiB (default 320). Goals: install / reference
-# at most 1.15; peak memory of the two CDs the same within 10 %; window / headless at most 1.10.
+# built there); MIB is the size of the large CD in MiB (default 320). Goals, each printed as met
+# or missed: install / reference at most 1.05; peak memory of the two CDs the same within 10 %;
+# window / headless at most 1.10.
 #
 # BENCH_ISO=1 measures instead an installation of the large CD from an ISO image of it (made
 # with xorriso, the D: drive of the machine configuration) against the same from its directory;
@@ -157,6 +158,8 @@ stats() {
 }
 median() { stats "$1" "$2" | cut -d' ' -f1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# judged RATIO LIMIT: the ratio and whether it meets its goal of at most LIMIT.
+judged() { awk -v r="$1" -v l="$2" 'BEGIN { printf "%s (goal <= %s: %s)", r, l, (r <= l ? "met" : "MISSED") }'; }
 
 # The window runs: this script again under one X server (BENCH_WINDOW_PASS names the work
 # directory), headless runs taking turns with them under the same load.
@@ -210,7 +213,7 @@ if [[ ${BENCH_ISO:-0} == 1 ]]; then
   echo "runs of each side:      $REPEAT; medians, lowest and highest run in brackets"
   echo "from the directory:     $(stats "$WORK/directory.txt" 1) s"
   echo "from the ISO image:     $(stats "$WORK/image.txt" 1) s ($(du -m "$WORK/large/cd.iso" | cut -f1) MiB)"
-  echo "image / directory:      $(ratio "$(median "$WORK/image.txt" 1)" "$(median "$WORK/directory.txt" 1)") (goal <= 1.10)"
+  echo "image / directory:      $(judged "$(ratio "$(median "$WORK/image.txt" 1)" "$(median "$WORK/directory.txt" 1)")" 1.10)"
   exit 0
 fi
 
@@ -239,7 +242,7 @@ rss_small=$(median "$WORK/small.txt" 3)
 echo "runs of each side:      $REPEAT; medians, lowest and highest run in brackets"
 echo "install headless:       $(stats "$WORK/install.txt" 1) s"
 echo "reference:              $(stats "$WORK/reference.txt" 1) s (cp -r + arctool extract)"
-echo "time ratio:             $(ratio "$t_install" "$t_ref") (goal <= 1.15)"
+echo "time ratio:             $(judged "$(ratio "$t_install" "$t_ref")" 1.05)"
 echo "peak RSS large / small: ${rss_large%.*} KiB / ${rss_small%.*} KiB, ratio $(ratio "$rss_large" "$rss_small") (goal within 10 %)"
 
 if [[ ${BENCH_WINDOW:-1} == 0 ]]; then
@@ -253,4 +256,4 @@ fi
 BENCH_WINDOW_PASS=$WORK xvfb-run -a -s "-screen 0 1280x1024x24" bash "$SELF" "$BUILD" "$MIB"
 echo "installation, window:   $(stats "$WORK/window.txt" 2) s (whole process $(stats "$WORK/window.txt" 1) s)"
 echo "installation, headless: $(stats "$WORK/headless.txt" 2) s"
-echo "window / headless:      $(ratio "$(median "$WORK/window.txt" 2)" "$(median "$WORK/headless.txt" 2)") (goal <= 1.10)"
+echo "window / headless:      $(judged "$(ratio "$(median "$WORK/window.txt" 2)" "$(median "$WORK/headless.txt" 2)")" 1.10)"
