@@ -27,23 +27,24 @@ CopyCount copyBlock(int source, int target, void* buffer, uint32_t count, int* e
   OpenFile* out = handleEntry(target);
   const std::size_t wanted = std::min<uint32_t>(count, INT32_MAX);
   if (wanted > 0 && hostCanCopy(in, out)) {
-    std::size_t done = 0;
-    while (done < wanted) {
-      const ssize_t n = ::copy_file_range(in->fd, nullptr, out->fd, nullptr, wanted - done, 0);
-      if (n < 0 && errno == EINTR) continue;
-      // An error may be the source's or the target's, or the file systems may not copy between
-      // them (EXDEV, EINVAL, ENOSYS): the rest goes through the buffer, where read and write
-      // each say what went wrong. So does a first call that copies nothing: some file systems
-      // answer 0 rather than an error, and the read tells the end of the file from that.
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done > 0) {
+    ssize_t n = -1;
+    do {
+      n = ::copy_file_range(in->fd, nullptr, out->fd, nullptr, wanted, 0);
+    } while (n < 0 && errno == EINTR);
+    // A short count is taken as a short read is: the caller asks again for the rest.
+    if (n > 0) {
       ++dosState.diskWork;
+      in->hostCopied = true;
       out->writtenSinceStamp = true;
       out->written = true;
-      return {static_cast<int32_t>(done), static_cast<int32_t>(done)};
+      return {static_cast<int32_t>(n), static_cast<int32_t>(n)};
     }
+    // Nothing copied from a source the host has copied from before: its end.
+    if (n == 0 && in->hostCopied) return {};
+    // An error may be the source's or the target's, or the file systems may not copy between
+    // them (EXDEV, EINVAL, ENOSYS): the block goes through the buffer, where read and write
+    // each say what went wrong. So does a first call that copies nothing, since some file
+    // systems answer 0 rather than an error; the read tells the end of the file from that.
   }
   CopyCount result;
   result.read = read(source, buffer, static_cast<uint32_t>(wanted), error);

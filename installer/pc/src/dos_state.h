@@ -50,6 +50,8 @@ struct OpenFile {
   // The file's time when it was opened, good until a write through the handle.
   std::optional<std::time_t> openedHostTime;
   bool written = false;
+  // The host has copied from this file to another (copyBlock), so it can copy from its files.
+  bool hostCopied = false;
 
   bool used() const { return fd >= 0 || imageEntry != nullptr; }
 };
