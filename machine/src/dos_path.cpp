@@ -484,6 +484,11 @@ void DriveTable::takeChanges() const {
         if ((came != listed || renamedOver) && dosNameForHost(name)) kept_.byDirectory.erase(it);
       }
     }
+    // A read that left room for the longest event took all there was: asking again would only
+    // hear that nothing is left, once for every file an installation creates.
+    if (static_cast<std::size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) {
+      return;
+    }
   }
 }
 
