@@ -73,6 +73,9 @@ class MetadataCallsE2e : public EngineFixture {
     m_.setRunUnder({"strace", "-f", "-qq", "-o", trace.string(), "-e",
                     "trace=stat,lstat,fstat,newfstatat,statx,access,faccessat,faccessat2,"
                     "readlink,readlinkat,open,openat,openat2"});
+    // The leak checker of a sanitizer build cannot work under a tracer and would fail the run.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    m_.setEnvironment("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
     const auto r = m_.run({}, Input());
     EXPECT_EQ(r.exitCode, 0) << r.console << r.errors;
     if (r.exitCode != 0) return -1;
