@@ -222,8 +222,14 @@ struct Imploder::Impl {
       if (pair >= lowest && pos - pair <= 256) {
         at[i + 2] = std::min(at[i + 2], here + pairStep[pos - pair]);
       }
-      const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found)
-                              : finder.find(data, pos, lowest, maxLength, found);
+      // Where every start from here is no cheaper than the furthest match's limit, a match is of
+      // use only if it reaches past that match's end (see the pruning below); the search after a
+      // long match taken as it is needs all it finds.
+      const int longerThan =
+          carryFrom == 0 && i + 3 <= reachEnd && here + distanceStep[1] >= reachLimit ? reachEnd - i
+                                                                                      : 2;
+      const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found, longerThan)
+                              : finder.find(data, pos, lowest, maxLength, found, longerThan);
       int from = 3;
       for (int m = 0; m < n; ++m) {
         const int length = found[m].length;

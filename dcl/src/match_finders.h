@@ -87,20 +87,22 @@ class HashChainFinder {
         head_(1u << hashBits, kEmpty),
         prev_(2 * dictionaryBytes, kEmpty) {}
 
-  // Matches of 3 bytes or more at pos, each longer than the one before, into out; returns their
-  // count. `lowest` is the first position a match may start at; maxLength at least 3. Adds pos
-  // to its chain.
-  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
-    return findWithDepth(data, pos, lowest, maxLength, depth_, out);
+  // Matches longer than `longerThan` (at least 2) at pos, each longer than the one before, into
+  // out; returns their count. `lowest` is the first position a match may start at; maxLength at
+  // least 3. Adds pos to its chain.
+  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out,
+           int longerThan = 2) {
+    return findWithDepth(data, pos, lowest, maxLength, depth_, out, longerThan);
   }
 
   // The match of 3 at the nearest candidate alone, where a short match is to be found.
-  int findNearest(const uint8_t* data, int pos, int lowest, int /*maxLength*/, Match* out) {
-    return findWithDepth(data, pos, lowest, 3, 1, out);
+  int findNearest(const uint8_t* data, int pos, int lowest, int /*maxLength*/, Match* out,
+                  int longerThan = 2) {
+    return findWithDepth(data, pos, lowest, 3, 1, out, longerThan);
   }
 
-  int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength, int depth,
-                    Match* out) {
+  int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength, int depth, Match* out,
+                    int longerThan = 2) {
     // Locals throughout: the stores into the tables are of int and could otherwise alias every
     // int member, which the compiler would then read again after each of them.
     int* const prev = prev_.data();
@@ -112,15 +114,16 @@ class HashChainFinder {
     lowest = std::max(lowest, pos - dictionaryBytes_);
     const int enough = std::min(niceLength_, maxLength);
     const uint8_t* const here = data + pos;
-    const uint32_t first = load3(here);
-    int best = 2;
+    int best = longerThan;
+    if (best >= maxLength) return 0;
     uint8_t next = here[best];
     int count = 0;
     while (cand >= lowest && depth-- > 0) {
       const uint8_t* const there = data + cand;
-      // The byte just past the best so far must agree, or this candidate cannot be longer.
-      if (there[best] == next && load3(there) == first) {
-        const int length = matchLength(there, here, 3, maxLength);
+      // The byte just past the best so far must agree, or this candidate cannot be longer. A
+      // candidate of another hash that gets past it falls short of 3 in the compare.
+      if (there[best] == next) {
+        const int length = matchLength(there, here, 0, maxLength);
         if (length > best) {
           best = length;
           out[count++] = {length, pos - cand};
@@ -146,8 +149,6 @@ class HashChainFinder {
   }
 
  private:
-  static uint32_t load3(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
-
   int dictionaryBytes_;
   int hashBits_;
   int depth_;
@@ -177,15 +178,17 @@ class BinaryTreeFinder {
         head_(1u << hashBits, kEmpty),
         children_(2 * 2 * dictionaryBytes, kEmpty) {}
 
-  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
-    return walk<true>(data, pos, lowest, maxLength, out);
+  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out,
+           int longerThan = 2) {
+    return walk<true>(data, pos, lowest, maxLength, out, longerThan);
   }
   // Adding a position walks the tree anyway, and a shorter walk would cut it: the same as find.
-  int findNearest(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
-    return walk<true>(data, pos, lowest, maxLength, out);
+  int findNearest(const uint8_t* data, int pos, int lowest, int maxLength, Match* out,
+                  int longerThan = 2) {
+    return walk<true>(data, pos, lowest, maxLength, out, longerThan);
   }
   void insert(const uint8_t* data, int pos, int lowest, int maxLength) {
-    walk<false>(data, pos, lowest, maxLength, nullptr);
+    walk<false>(data, pos, lowest, maxLength, nullptr, 2);
   }
 
   void rebase(int shift) {
@@ -196,7 +199,7 @@ class BinaryTreeFinder {
  private:
   // children_[2 * slot] is a position's smaller side, children_[2 * slot + 1] its larger.
   template <bool kReport>
-  int walk(const uint8_t* data, int pos, int lowest, int maxLength, Match* out) {
+  int walk(const uint8_t* data, int pos, int lowest, int maxLength, Match* out, int longerThan) {
     // Locals throughout: the tree's stores are of int, and could otherwise alias every int
     // member, which the compiler would then read again after each of them.
     int* const children = children_.data();
@@ -212,7 +215,7 @@ class BinaryTreeFinder {
     unsigned largerSlot = smallerSlot + 1;
     int smallerLength = 0;
     int largerLength = 0;
-    int best = 2;
+    int best = longerThan;
     int count = 0;
     for (int depth = depth_;; --depth) {
       if (cand < lowest || depth == 0) {
