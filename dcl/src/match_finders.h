@@ -29,9 +29,15 @@ struct Match {
   int distance;
 };
 
+// The first three bytes at p, in the low bits; the word read may reach a byte past them.
+inline uint32_t load3(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v & 0xFFFFFF;
+}
+
 inline uint32_t hash3(const uint8_t* p, int bits) {
-  const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-  return (v * 2654435761u) >> (32 - bits);
+  return (load3(p) * 2654435761u) >> (32 - bits);
 }
 
 // Length of the common prefix of a and b, known to be at least `from`, at most `limit`.
@@ -98,7 +104,14 @@ class HashChainFinder {
   // The match of 3 at the nearest candidate alone, where a short match is to be found.
   int findNearest(const uint8_t* data, int pos, int lowest, int /*maxLength*/, Match* out,
                   int longerThan = 2) {
-    return findWithDepth(data, pos, lowest, 3, 1, out, longerThan);
+    int& head = head_[hash3(data + pos, hashBits_)];
+    const int cand = head;
+    head = pos;
+    prev_[pos & mask_] = cand;
+    if (longerThan >= 3 || cand < std::max(lowest, pos - dictionaryBytes_)) return 0;
+    if (load3(data + cand) != load3(data + pos)) return 0;
+    out[0] = {3, pos - cand};
+    return 1;
   }
 
   int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength, int depth, Match* out,
@@ -117,18 +130,21 @@ class HashChainFinder {
     int best = longerThan;
     if (best >= maxLength) return 0;
     uint8_t next = here[best];
+    // A candidate's byte at the best length so far is probe[cand].
+    const uint8_t* probe = data + best;
     int count = 0;
     while (cand >= lowest && depth-- > 0) {
-      const uint8_t* const there = data + cand;
       // The byte just past the best so far must agree, or this candidate cannot be longer. A
       // candidate of another hash that gets past it falls short of 3 in the compare.
-      if (there[best] == next) {
-        const int length = matchLength(there, here, 0, maxLength);
+      // Within reach a position is never negative: read as unsigned, it needs no widening.
+      if (probe[static_cast<unsigned>(cand)] == next) {
+        const int length = matchLength(data + cand, here, 0, maxLength);
         if (length > best) {
           best = length;
           out[count++] = {length, pos - cand};
           if (length >= enough) break;
           next = here[best];
+          probe = data + best;
         }
       }
       cand = prev[cand & mask];
