@@ -193,6 +193,10 @@ struct Imploder::Impl {
     // than the same position reached by a shorter length of it.
     int reachEnd = 0;
     Step reachLimit = 0;
+    // The same less the cheapest distance: a start at this price or above is no cheaper than
+    // the limit, whatever the distance of its match.
+    Step reachBar = 0;
+    const Step nearestDistance = distanceStep[1];
     // The match being taken as it is.
     int carryEnd = 0;
     Step carryStep = 0;  // its distance
@@ -226,8 +230,7 @@ struct Imploder::Impl {
       // use only if it reaches past that match's end (see the pruning below); the search after a
       // long match taken as it is needs all it finds.
       const int longerThan =
-          carryFrom == 0 && i + 3 <= reachEnd && here + distanceStep[1] >= reachLimit ? reachEnd - i
-                                                                                      : 2;
+          (carryFrom == 0) & (i + 3 <= reachEnd) & (here >= reachBar) ? reachEnd - i : 2;
       const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found, longerThan)
                               : finder.find(data, pos, lowest, maxLength, found, longerThan);
       int from = 3;
@@ -239,6 +242,7 @@ struct Imploder::Impl {
         if (i + length > reachEnd) {
           reachEnd = i + length;
           reachLimit = (base + lengthStep[length]) - (Step{lengthCost[3]} << 32);
+          reachBar = reachLimit - nearestDistance;
         }
         from = length + 1;
       }
