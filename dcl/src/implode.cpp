@@ -230,7 +230,7 @@ struct Imploder::Impl {
       // use only if it reaches past that match's end (see the pruning below); the search after a
       // long match taken as it is needs all it finds.
       const int longerThan =
-          (carryFrom == 0) & (i + 3 <= reachEnd) & (here >= reachBar) ? reachEnd - i : 2;
+          ((carryFrom == 0) & (i + 3 <= reachEnd) & (here >= reachBar)) ? reachEnd - i : 2;
       const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found, longerThan)
                               : finder.find(data, pos, lowest, maxLength, found, longerThan);
       int from = 3;
