@@ -64,18 +64,8 @@ bool findFirstInImage(const Resolution& directory, const machine::DosPath& direc
                       const std::string& namePattern, uint8_t attributes, FindState& state) {
   const int drive = directoryPath.drive;
   const machine::ImageView& view = viewOf(drive);
-  const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
   auto add = [&](const std::string& name, const cdimage::Entry& entry, uint8_t entryAttributes) {
-    FindData data{};
-    name.copy(data.name, sizeof data.name - 1);  // 8.3 names fit; data.name ends in zeros
-    data.attributes = entryAttributes;
-    const machine::DosDateTime words = wordsOf(entry);
-    data.time = words.time;
-    data.date = words.date;
-    data.size = entry.directory
-                    ? 0
-                    : static_cast<uint32_t>(std::min<uint64_t>(entry.sizeBytes, UINT32_MAX));
-    state.entries.push_back(data);
+    state.entries.push_back(searchEntry(name, entryAttributes, wordsOf(entry), entry.sizeBytes));
   };
   const cdimage::Entry& here = *directory.imageEntry;
   if (!directoryPath.isRoot() && (attributes & kAttrDirectory)) {
@@ -87,7 +77,7 @@ bool findFirstInImage(const Resolution& directory, const machine::DosPath& direc
     if (!machine::matchesWildcard(namePattern, e.dosName)) continue;
     uint8_t entryAttributes = imageAttributes(*e.entry, false);
     if (e.hidden) entryAttributes |= kAttrHidden;
-    if ((entryAttributes & hiddenKinds & ~attributes) != 0) continue;
+    if (!searchWants(entryAttributes, attributes)) continue;
     add(e.dosName, *e.entry, entryAttributes);
   }
   return true;

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 
 #include "dos_state.h"
 
@@ -22,21 +22,10 @@ bool findFirst(std::string_view pattern, uint8_t attributes, FindState& state, F
            findNext(state, found);
   }
   const int drive = full.drive;
-  const uint8_t hiddenKinds = kAttrHidden | kAttrSystem | kAttrDirectory;
-  auto wanted = [&](uint8_t entryAttributes) {
-    return (entryAttributes & hiddenKinds & ~attributes) == 0;
-  };
   auto add = [&](const std::string& name, const struct stat& st, uint8_t entryAttributes) {
-    FindData data{};
-    std::snprintf(data.name, sizeof data.name, "%s", name.c_str());
-    data.attributes = entryAttributes;
-    const machine::DosDateTime words = machine::dosDateTimeFromHost(st.st_mtime);
-    data.time = words.time;
-    data.date = words.date;
-    data.size = S_ISDIR(st.st_mode) ? 0
-                                    : static_cast<uint32_t>(std::min<uint64_t>(
-                                          static_cast<uint64_t>(st.st_size), UINT32_MAX));
-    state.entries.push_back(data);
+    state.entries.push_back(
+        searchEntry(name, entryAttributes, machine::dosDateTimeFromHost(st.st_mtime),
+                    S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size)));
   };
   if (!parentPath.isRoot() && (attributes & kAttrDirectory)) {
     struct stat st;
@@ -53,11 +42,32 @@ bool findFirst(std::string_view pattern, uint8_t attributes, FindState& state, F
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) continue;
     const uint8_t entryAttributes = attributesOf(host, st, drive, false);
-    if (!wanted(entryAttributes)) continue;
+    if (!searchWants(entryAttributes, attributes)) continue;
     add(entry.dosName, st, entryAttributes);
   }
   return findNext(state, found);
 }
+
+namespace detail {
+
+bool searchWants(uint8_t entryAttributes, uint8_t asked) {
+  return (entryAttributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~asked) == 0;
+}
+
+FindData searchEntry(const std::string& name, uint8_t attributes, machine::DosDateTime words,
+                     uint64_t sizeBytes) {
+  FindData data{};
+  name.copy(data.name, sizeof data.name - 1);  // 8.3 names fit; data.name ends in zeros
+  data.attributes = attributes;
+  data.time = words.time;
+  data.date = words.date;
+  data.size = (attributes & kAttrDirectory)
+                  ? 0
+                  : static_cast<uint32_t>(std::min<uint64_t>(sizeBytes, UINT32_MAX));
+  return data;
+}
+
+}  // namespace detail
 
 bool findNext(FindState& state, FindData& found) {
   if (state.next >= state.entries.size()) return false;

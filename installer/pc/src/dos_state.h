@@ -113,6 +113,14 @@ OpenFile* handleEntry(int handle);
 int allocateHandle(int fd, int drive, bool canWrite, int* error,
                    const cdimage::Entry* imageEntry = nullptr);
 
+// --- Directory searches (dos_search.cpp), on a host directory and on an image alike.
+// Whether a search asking for `asked` reports an entry of these attributes: hidden, system and
+// directory entries only when asked for.
+bool searchWants(uint8_t entryAttributes, uint8_t asked);
+// A search's entry: the name, its attributes, its time, and its size (0 for a directory).
+FindData searchEntry(const std::string& name, uint8_t attributes, machine::DosDateTime words,
+                     uint64_t sizeBytes);
+
 // --- Drives that are CD images (dos_image_files.cpp): the calls that would ask the host.
 int openImageFile(const Resolution& found, OpenMode mode, int* error);
 int32_t readImageFile(OpenFile& file, void* buffer, uint32_t count, int* error);
