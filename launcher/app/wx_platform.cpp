@@ -174,13 +174,18 @@ base::Expected<std::vector<uint8_t>> WxPlatform::readFileStart(const std::string
 
 namespace {
 
-FileEntry ImageEntry(const cdimage::Image& image, const cdimage::Entry& entry) {
+// The file system that holds the image holds every entry in it.
+uint64_t ImageDevice(const cdimage::Image& image) {
+  struct stat st {};
+  return ::stat(image.path().c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+}
+
+FileEntry ImageEntry(const cdimage::Image& image, const cdimage::Entry& entry, uint64_t device) {
   FileEntry out;
   out.name = entry.name.empty() ? fs::path(image.path()).filename().string() : entry.name;
   out.type = entry.directory ? EntryType::kDirectory : EntryType::kFile;
   out.readOnly = true;
-  struct stat st {};
-  if (::stat(image.path().c_str(), &st) == 0) out.device = static_cast<uint64_t>(st.st_dev);
+  out.device = device;
   return out;
 }
 
@@ -189,7 +194,7 @@ FileEntry ImageEntry(const cdimage::Image& image, const cdimage::Entry& entry) {
 base::Expected<FileEntry> WxPlatform::entryInfo(const std::string& path) {
   if (const auto place = imagePlace(path)) {
     if (!place->entry) return base::Error{path + ": no such entry in the CD image"};
-    return ImageEntry(*place->image, *place->entry);
+    return ImageEntry(*place->image, *place->entry, ImageDevice(*place->image));
   }
   return files_.entryInfo(path);
 }
@@ -199,9 +204,10 @@ base::Expected<std::vector<FileEntry>> WxPlatform::listDirectory(const std::stri
     if (!place->entry || !place->entry->directory) {
       return base::Error{path + ": no such directory in the CD image"};
     }
+    const uint64_t device = ImageDevice(*place->image);
     std::vector<FileEntry> entries;
     for (const cdimage::Entry& entry : place->image->children(*place->entry)) {
-      entries.push_back(ImageEntry(*place->image, entry));
+      entries.push_back(ImageEntry(*place->image, entry, device));
     }
     return entries;
   }
