@@ -28,11 +28,16 @@ CopyCount copyBlock(int source, int target, void* buffer, uint32_t count, int* e
   const std::size_t wanted = std::min<uint32_t>(count, INT32_MAX);
   if (wanted > 0 && hostCanCopy(in, out)) {
     ssize_t n = -1;
+    loff_t inAt = static_cast<loff_t>(in->position);
+    loff_t outAt = static_cast<loff_t>(out->position);
     do {
-      n = ::copy_file_range(in->fd, nullptr, out->fd, nullptr, wanted, 0);
+      n = ::copy_file_range(in->fd, in->positioned ? &inAt : nullptr, out->fd,
+                            out->positioned ? &outAt : nullptr, wanted, 0);
     } while (n < 0 && errno == EINTR);
     // A short count is taken as a short read is: the caller asks again for the rest.
     if (n > 0) {
+      if (in->positioned) in->position = static_cast<uint64_t>(inAt);
+      if (out->positioned) out->position = static_cast<uint64_t>(outAt);
       ++dosState.diskWork;
       in->hostCopied = true;
       out->writtenSinceStamp = true;

@@ -43,12 +43,15 @@ int allocateHandle(int fd, int drive, bool canWrite, int* error, const cdimage::
 
 namespace {
 
-// Writes `count` bytes (at most INT32_MAX); the count written, or -1 when nothing could be.
-int32_t writeAll(int fd, const void* buffer, uint64_t count, int* error) {
+// Writes `count` bytes (at most INT32_MAX) at the file's position, which moves on by the count
+// written; the count, or -1 when nothing could be written.
+int32_t writeAll(OpenFile& f, const void* buffer, uint64_t count, int* error) {
   std::size_t done = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::write(fd, bytes + done, count - done);
+    const ssize_t n = f.positioned ? ::pwrite(f.fd, bytes + done, count - done,
+                                              static_cast<off_t>(f.position + done))
+                                   : ::write(f.fd, bytes + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;
@@ -56,8 +59,13 @@ int32_t writeAll(int fd, const void* buffer, uint64_t count, int* error) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (f.positioned) f.position += done;
   return static_cast<int32_t>(done);
 }
+
+// A position up to this one is given to any regular file without asking the host: every file
+// system takes at least the positions of 31-bit offsets, and a DOS program names no larger one.
+constexpr uint64_t kPlainPositionLimit = INT32_MAX;
 
 }  // namespace
 
@@ -91,7 +99,10 @@ int open(std::string_view path, OpenMode mode, int* error) {
     return failCount(error, kErrAccessDenied);
   }
   const int handle = allocateHandle(fd, drive, canWrite || wantsWrite, error);
-  if (handle > 0 && known) dosState.handles[handle].openedHostTime = st.st_mtime;
+  if (handle > 0 && known) {
+    dosState.handles[handle].openedHostTime = st.st_mtime;
+    dosState.handles[handle].positioned = S_ISREG(st.st_mode);
+  }
   return handle;
 }
 
@@ -170,12 +181,15 @@ int createFile(std::string_view path, uint8_t attributes, int* error) {
   if (t.found.lookup == Lookup::kParentMissing) return failCount(error, kErrPathNotFound);
   if (t.found.dosPath.isRoot()) return failCount(error, kErrAccessDenied);
   uint64_t before = 0;
+  // A new name is a new regular file (the open below makes it or fails).
+  bool regular = t.found.lookup == Lookup::kMissing;
   if (t.found.lookup == Lookup::kFound) {
     if (t.found.isDirectory) return failCount(error, kErrAccessDenied);
     struct stat st;
     if (::stat(t.found.hostPath.c_str(), &st) == 0) {
       if (hostReadOnly(st)) return failCount(error, kErrAccessDenied);
       before = static_cast<uint64_t>(st.st_size);
+      regular = S_ISREG(st.st_mode);
     }
   }
   const int drive = t.found.dosPath.drive;
@@ -192,7 +206,9 @@ int createFile(std::string_view path, uint8_t attributes, int* error) {
     struct stat st;
     if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~0222);
   }
-  return allocateHandle(fd, drive, true, error);
+  const int handle = allocateHandle(fd, drive, true, error);
+  if (handle > 0) dosState.handles[handle].positioned = regular;
+  return handle;
 }
 
 }  // namespace
@@ -223,7 +239,9 @@ int32_t read(int handle, void* buffer, uint32_t count, int* error) {
   std::size_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < wanted) {
-    const ssize_t n = ::read(f->fd, bytes + done, wanted - done);
+    const ssize_t n = f->positioned ? ::pread(f->fd, bytes + done, wanted - done,
+                                              static_cast<off_t>(f->position + done))
+                                    : ::read(f->fd, bytes + done, wanted - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;
@@ -232,6 +250,7 @@ int32_t read(int handle, void* buffer, uint32_t count, int* error) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
+  if (f->positioned) f->position += done;
   return static_cast<int32_t>(done);
 }
 
@@ -248,12 +267,13 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
   // Only a drive with a size limit needs to know where the file ends and the write begins;
   // asking for every block of a copy would cost it two more calls each.
   if (count > 0 && !hasLimit(f->drive)) {
-    return writeAll(f->fd, buffer, std::min<uint32_t>(count, INT32_MAX), error);
+    return writeAll(*f, buffer, std::min<uint32_t>(count, INT32_MAX), error);
   }
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return failCount(error, errorFromErrno(errno));
   const uint64_t before = static_cast<uint64_t>(st.st_size);
-  const off_t position = ::lseek(f->fd, 0, SEEK_CUR);
+  const off_t position =
+      f->positioned ? static_cast<off_t>(f->position) : ::lseek(f->fd, 0, SEEK_CUR);
   if (position < 0) return failCount(error, errorFromErrno(errno));
   const uint64_t pos = static_cast<uint64_t>(position);
   // A write of no bytes sets the file's end at the current position.
@@ -274,7 +294,7 @@ int32_t write(int handle, const void* buffer, uint32_t count, int* error) {
     }
     if (allowed == 0) return failCount(error, kErrDiskFull);
   }
-  const int32_t done = writeAll(f->fd, buffer, allowed, error);
+  const int32_t done = writeAll(*f, buffer, allowed, error);
   if (done < 0) return done;
   accountResize(f->drive, before, std::max<uint64_t>(before, pos + static_cast<uint64_t>(done)));
   return done;
@@ -284,11 +304,28 @@ int64_t seek(int handle, int64_t offset, SeekFrom from) {
   OpenFile* f = handleEntry(handle);
   if (f == nullptr) return -1;
   if (f->imageEntry != nullptr) return seekImageFile(*f, offset, from);
+  if (f->positioned && from != SeekFrom::kEnd) {
+    // What lseek would answer: no position before the start, any other one it takes.
+    const int64_t base = from == SeekFrom::kStart ? 0 : static_cast<int64_t>(f->position);
+    if (offset < -base) return -1;
+    if (offset <= static_cast<int64_t>(kPlainPositionLimit) - base) {
+      f->position = static_cast<uint64_t>(base + offset);
+      return static_cast<int64_t>(f->position);
+    }
+    // Past that the file system decides, from the start since the descriptor is elsewhere.
+    if (offset > INT64_MAX - base) return -1;
+    const off_t at = ::lseek(f->fd, static_cast<off_t>(base + offset), SEEK_SET);
+    if (at < 0) return -1;
+    f->position = static_cast<uint64_t>(at);
+    return static_cast<int64_t>(at);
+  }
   const int whence = from == SeekFrom::kStart     ? SEEK_SET
                      : from == SeekFrom::kCurrent ? SEEK_CUR
                                                   : SEEK_END;
   const off_t at = ::lseek(f->fd, static_cast<off_t>(offset), whence);
-  return at < 0 ? -1 : static_cast<int64_t>(at);
+  if (at < 0) return -1;
+  if (f->positioned) f->position = static_cast<uint64_t>(at);
+  return static_cast<int64_t>(at);
 }
 
 bool getFileTime(int handle, uint16_t& time, uint16_t& date) {

@@ -52,6 +52,11 @@ struct OpenFile {
   bool written = false;
   // The host has copied from this file to another (copyBlock), so it can copy from its files.
   bool hostCopied = false;
+  // A regular host file keeps its position here and every read, write and copy names it
+  // (pread, pwrite): a seek then costs the host nothing, and the descriptor's own offset is
+  // never used. Other files (a FIFO, a device) move the descriptor's offset as DOS moves its.
+  bool positioned = false;
+  uint64_t position = 0;
 
   bool used() const { return fd >= 0 || imageEntry != nullptr; }
 };

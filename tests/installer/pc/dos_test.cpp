@@ -443,6 +443,70 @@ TEST_F(DosTest, CopyBlockMovesBytesOnAndKeepsTheTargetDrivesRules) {
   EXPECT_TRUE(close(source));
 }
 
+// Every handle has a position of its own, moved only by its own reads, writes, copies and seeks,
+// while the bytes are the file's: what one handle writes the other reads at its own position.
+TEST_F(DosTest, EachHandleKeepsItsOwnPosition) {
+  tree.file("c/SHARED.DAT", "0123456789");
+  start();
+  const int reader = open("C:\\SHARED.DAT", OpenMode::kRead);
+  const int writer = open("C:\\SHARED.DAT", OpenMode::kReadWrite);
+  const int writeOnly = open("C:\\SHARED.DAT", OpenMode::kWrite);
+  ASSERT_GT(reader, 0);
+  ASSERT_GT(writer, 0);
+  ASSERT_GT(writeOnly, 0);
+  char buf[32] = {};
+  EXPECT_EQ(read(reader, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "012");
+  EXPECT_EQ(seek(writer, 0, SeekFrom::kCurrent), 0);
+  EXPECT_EQ(seek(writer, 4, SeekFrom::kStart), 4);
+  EXPECT_EQ(write(writer, "ab", 2), 2);
+  EXPECT_EQ(seek(reader, 0, SeekFrom::kCurrent), 3);
+  EXPECT_EQ(read(reader, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "3ab6");
+
+  // A seek that would go before the start fails and leaves the position where it was, as does
+  // a read that fails (this handle is opened for writing only).
+  EXPECT_EQ(seek(reader, -8, SeekFrom::kCurrent), -1);
+  EXPECT_EQ(seek(reader, -11, SeekFrom::kEnd), -1);
+  EXPECT_EQ(seek(reader, 0, SeekFrom::kCurrent), 7);
+  EXPECT_EQ(seek(writeOnly, 2, SeekFrom::kStart), 2);
+  int error = 0;
+  EXPECT_EQ(read(writeOnly, buf, 4, &error), -1);
+  EXPECT_EQ(error, kErrAccessDenied);
+  EXPECT_EQ(seek(writeOnly, 0, SeekFrom::kCurrent), 2);
+  EXPECT_EQ(write(writeOnly, "C", 1), 1);
+  EXPECT_EQ(seek(writeOnly, 0, SeekFrom::kCurrent), 3);
+
+  // Past the end a read gets nothing and a write leaves a gap of zero bytes before it.
+  EXPECT_EQ(seek(reader, 12, SeekFrom::kStart), 12);
+  EXPECT_EQ(read(reader, buf, 4), 0);
+  EXPECT_EQ(seek(reader, 0, SeekFrom::kCurrent), 12);
+  EXPECT_EQ(seek(writer, 3, SeekFrom::kEnd), 13);
+  EXPECT_EQ(write(writer, "z", 1), 1);
+  EXPECT_EQ(seek(writer, -2, SeekFrom::kCurrent), 12);
+  EXPECT_EQ(seek(writer, 0, SeekFrom::kEnd), 14);
+  EXPECT_EQ(tree.read("c/SHARED.DAT"), std::string("01C3ab6789") + std::string(3, '\0') + "z");
+
+  // A copy starts at each handle's position and moves both on.
+  const int copy = create("C:\\COPY.DAT", kAttrArchive);
+  ASSERT_GT(copy, 0);
+  EXPECT_EQ(write(copy, "head", 4), 4);
+  EXPECT_EQ(seek(copy, 2, SeekFrom::kStart), 2);
+  EXPECT_EQ(seek(reader, 5, SeekFrom::kStart), 5);
+  const CopyCount n = copyBlock(reader, copy, buf, 3);
+  EXPECT_EQ(n.read, 3);
+  EXPECT_EQ(n.written, 3);
+  EXPECT_EQ(seek(reader, 0, SeekFrom::kCurrent), 8);
+  EXPECT_EQ(seek(copy, 0, SeekFrom::kCurrent), 5);
+  EXPECT_EQ(read(reader, buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_TRUE(close(copy));
+  EXPECT_EQ(tree.read("c/COPY.DAT"), "heb67");
+  EXPECT_TRUE(close(reader));
+  EXPECT_TRUE(close(writer));
+  EXPECT_TRUE(close(writeOnly));
+}
+
 TEST_F(DosTest, ClusterSizesFollowTheCapacityAndCountsStayInRange) {
   struct Case {
     uint64_t limit;
