@@ -36,21 +36,50 @@ void ArchiveWriteCallback(char* buffer, unsigned* size, void* param) {
 
 namespace {
 
+// A chunk header is read together with what follows it, in one piece: the compressed bytes of a
+// small member and the members after it come with it. Compressed bytes that go on past that
+// piece are read straight into place.
+constexpr uint32_t kReadAheadBytes = 8 * 1024;
+
 class DosArchiveInput : public archive::ArchiveInput {
  public:
-  DosArchiveInput(int32_t handle, uint64_t size) : handle_(handle), size_(size) {}
-  uint64_t size() const override { return size_; }
+  explicit DosArchiveInput(int32_t handle, ArchiveSlot& slot) : handle_(handle), slot_(slot) {}
+  uint64_t size() const override { return slot_.fileSize; }
   bool readAt(uint64_t offset, void* buffer, uint32_t count) override {
-    if (pc::dos::seek(handle_, static_cast<int64_t>(offset), pc::dos::SeekFrom::kStart) !=
-        static_cast<int64_t>(offset)) {
-      return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (offset >= slot_.readAheadStart && offset - slot_.readAheadStart < slot_.readAheadBytes) {
+      const uint64_t at = offset - slot_.readAheadStart;
+      const uint32_t n =
+          static_cast<uint32_t>(std::min<uint64_t>(count, slot_.readAheadBytes - at));
+      std::memcpy(out, slot_.readAhead.data() + at, n);
+      out += n;
+      offset += n;
+      count -= n;
     }
-    return dosRead(handle_, buffer, count) == count;
+    if (count == 0) return true;
+    if (count >= kReadAheadBytes) return readFromFile(offset, out, count) == count;
+    slot_.readAhead.resize(kReadAheadBytes);
+    slot_.readAheadBytes = 0;
+    const uint32_t got = readFromFile(offset, slot_.readAhead.data(), kReadAheadBytes);
+    slot_.readAheadStart = offset;
+    slot_.readAheadBytes = got;
+    if (got < count) return false;
+    std::memcpy(out, slot_.readAhead.data(), count);
+    return true;
   }
 
  private:
+  // The count read at `offset`; 0 when the file cannot be read there.
+  uint32_t readFromFile(uint64_t offset, void* buffer, uint32_t count) {
+    if (pc::dos::seek(handle_, static_cast<int64_t>(offset), pc::dos::SeekFrom::kStart) !=
+        static_cast<int64_t>(offset)) {
+      return 0;
+    }
+    return dosRead(handle_, buffer, count);
+  }
+
   int32_t handle_;
-  uint64_t size_;
+  ArchiveSlot& slot_;
 };
 
 struct Expansion {
@@ -80,8 +109,8 @@ archive::MemberReader::Buffers spareReaderBuffers;
 }  // namespace
 
 struct ArchiveMemberReader::Impl {
-  Impl(int32_t handle, const ArchiveSlot& slot, const archive::ArchiveEntry& entry)
-      : input(handle, slot.fileSize),
+  Impl(int32_t handle, ArchiveSlot& slot, const archive::ArchiveEntry& entry)
+      : input(handle, slot),
         reader(input, std::string(slot.name.view()), entry, expandWithCallbacks, &expansion),
         member(std::string(slot.name.view()) + ": member " + std::string(entry.name.view())) {}
   DosArchiveInput input;

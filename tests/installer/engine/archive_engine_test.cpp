@@ -160,6 +160,58 @@ TEST_F(ArchiveEngineTest, MemberReaderHandsOnEachChunk) {
   }
 }
 
+// Members read in any order, and two readers taking turns on one archive, get their own bytes:
+// tiny members that lie several to a piece of the file, members whose compressed bytes end
+// around the size of one piece, and members of several chunks.
+TEST_F(ArchiveEngineTest, MemberReadersGetTheirBytesInAnyOrder) {
+  std::vector<archive::testing::Member> members;
+  const std::size_t sizes[] = {1,     40,    300, 9000,   12000, 15000, 16500,  17000, 2,
+                               20000, 33000, 5,   600000, 700,   24000, 262145, 3};
+  uint32_t seed = 7;
+  for (const std::size_t size : sizes) {
+    members.push_back(
+        {".", "M" + std::to_string(members.size()) + ".DAT", patternBytes(size, ++seed)});
+  }
+  const int32_t h = OpenArchive(put(buildArchive(members)).c_str());
+  LoadArchiveDirectory(h);
+  const auto count = static_cast<uint32_t>(members.size());
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < count; ++i) order.push_back(i);
+  for (uint32_t i = count; i-- > 0;) order.push_back(i);
+  for (uint32_t i = 0; i < count; i += 3) order.push_back(i);
+  for (const uint32_t i : order) {
+    const ReadBack r = readMember(h, i);
+    EXPECT_EQ(r.last, ArchiveMemberReader::Step::kEnd) << r.error;
+    EXPECT_TRUE(r.bytes == members[i].bytes) << members[i].name;
+  }
+
+  // Chunk by chunk in turns: members of several chunks beside small ones, before and after them
+  // in the file.
+  const std::pair<uint32_t, uint32_t> pairs[] = {{12, 13}, {15, 8}, {3, 15}};
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
+    ArchiveMemberReader a(h, first);
+    ArchiveMemberReader b(h, second);
+    Bytes gotA;
+    Bytes gotB;
+    bool moreA = true;
+    bool moreB = true;
+    while (moreA || moreB) {
+      if (moreA && (moreA = a.next() == ArchiveMemberReader::Step::kChunk)) {
+        gotA.insert(gotA.end(), a.data(), a.data() + a.size());
+      }
+      if (moreB && (moreB = b.next() == ArchiveMemberReader::Step::kChunk)) {
+        gotB.insert(gotB.end(), b.data(), b.data() + b.size());
+      }
+    }
+    EXPECT_TRUE(a.error().empty()) << a.error();
+    EXPECT_TRUE(b.error().empty()) << b.error();
+    EXPECT_TRUE(gotA == members[first].bytes);
+    EXPECT_TRUE(gotB == members[second].bytes);
+  }
+  CloseArchive(h);
+}
+
 TEST_F(ArchiveEngineTest, MemberReaderReportsDamageWithArchiveMemberAndChunk) {
   Bytes bytes = buildArchive(kMembers);
   // FULL.DAT's first chunk: its DCL stream loses its end (the compressed length is cut).

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "archive/format.h"
 #include "base/fixed_text.h"
@@ -23,6 +24,11 @@ struct ArchiveSlot {
   // For messages and for the checks against the end of the file.
   base::FixedText<79> name;
   uint64_t fileSize = 0;
+  // What the member readers read ahead of their chunk headers: `readAheadBytes` bytes of the
+  // file from `readAheadStart`. They live as long as the archive is open.
+  std::vector<uint8_t> readAhead;
+  uint64_t readAheadStart = 0;
+  uint32_t readAheadBytes = 0;
 };
 
 // (message, exit code). Must not return.
