@@ -460,28 +460,35 @@ void DriveTable::takeChanges() const {
       }
       const auto watched = kept_.directoriesOfWatch.find(event->wd);
       if (watched == kept_.directoriesOfWatch.end()) continue;
-      const std::vector<std::string> directories = watched->second;
+      const std::vector<std::string>& directories = watched->second;
       if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
         for (const std::string& directory : directories) kept_.forgetTree(directory);
-        if (event->mask & IN_IGNORED) kept_.directoriesOfWatch.erase(event->wd);
+        if (event->mask & IN_IGNORED) kept_.directoriesOfWatch.erase(watched);
         continue;
       }
       if (event->len == 0) continue;
-      const std::string name(event->name);
+      const std::string_view name(event->name);
       const bool came = event->mask & (IN_CREATE | IN_MOVED_TO);
+      // A listing holds only names DOS can see, each under the DOS name it gives; a name DOS
+      // cannot see changes nothing in one.
+      std::optional<DosName> dos = dosNameForHost(name);
+      const std::optional<Candidate> key =
+          dos ? std::optional<Candidate>(
+                    Candidate{std::move(dos->name), std::string(name), dos->hidden})
+              : std::nullopt;
       for (const std::string& directory : directories) {
         // Whatever was kept under the entry's old self is another tree now.
         kept_.forgetTree(joinHost(directory, name));
+        if (!key) continue;
         const auto it = kept_.byDirectory.find(directory);
         if (it == kept_.byDirectory.end()) continue;
         const std::vector<Candidate>& all = it->second.candidates;
-        const bool listed = std::any_of(all.begin(), all.end(),
-                                        [&](const Candidate& c) { return c.hostName == name; });
-        // The owner's own new files are in the listing already (told through addToListing), and
-        // a name DOS cannot see changes nothing; anything else reads the directory again. A
-        // rename onto a listed name may have put a link or a directory where a file was.
+        const bool listed = std::binary_search(all.begin(), all.end(), *key, candidateBefore);
+        // The owner's own new files are in the listing already (told through addToListing);
+        // anything else reads the directory again. A rename onto a listed name may have put a
+        // link or a directory where a file was.
         const bool renamedOver = (event->mask & IN_MOVED_TO) && listed;
-        if ((came != listed || renamedOver) && dosNameForHost(name)) kept_.byDirectory.erase(it);
+        if (came != listed || renamedOver) kept_.byDirectory.erase(it);
       }
     }
     // A read that left room for the longest event took all there was: asking again would only

@@ -272,6 +272,13 @@ TEST_F(DriveTableTest, AKeptListingTakesInTheOwnersNewEntriesAndStillSeesOtherCh
   EXPECT_EQ(names(kept.list(tree.path("c/Game"), 3)), names(table().list(tree.path("c/Game"), 3)));
   EXPECT_EQ(names(kept.list(tree.path("c/Game"), 3)), "HIDDEN C.DAT MAPS/ A.TXT B.TXT ");
 
+  // Another program's file under a DOS name already listed, and first in byte order, wins it
+  // (the directory's time is kept, so only the report of the change tells).
+  const auto time = std::filesystem::last_write_time(tree.path("c/Game"));
+  tree.file("c/Game/A.TXT", "other");
+  std::filesystem::last_write_time(tree.path("c/Game"), time);
+  EXPECT_EQ(lookup("C:\\GAME\\A.TXT").hostPath, tree.path("c/Game/A.TXT"));
+
   // A change nobody told the table about moves the directory's time: the listing is read again.
   // (The time is set by hand: two changes within one tick of the file system's clock share it.)
   std::filesystem::remove(tree.path("c/Game/b.txt"));
