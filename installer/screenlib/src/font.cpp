@@ -76,6 +76,28 @@ const uint8_t* glyphEntry(uint8_t ch) {
   return f.current.data + kTableStart + (ch - kFirstGlyph) * kEntryBytes;
 }
 
+// For each byte of a glyph row, the eight frame bytes it covers as one word: 0xFF under a set
+// bit, bit 7 the leftmost pixel, laid out as an 8-byte load of the frame sees them.
+constexpr std::array<uint64_t, 256> kRowByteMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (uint32_t b = 0; b < 256; ++b) {
+    std::array<uint8_t, 8> bytes{};
+    for (uint32_t k = 0; k < 8; ++k) bytes[k] = (b & (0x80u >> k)) != 0 ? 0xFF : 0x00;
+    masks[b] = std::bit_cast<uint64_t>(bytes);
+  }
+  return masks;
+}();
+
+// Eight pixels at once: the frame bytes under clear bits are written back as they were.
+inline void putRowByte(uint8_t* dst, uint32_t rowByte, uint64_t colours) {
+  if (rowByte == 0) return;
+  const uint64_t mask = kRowByteMasks[rowByte];
+  uint64_t pixels;
+  std::memcpy(&pixels, dst, sizeof pixels);
+  pixels = (pixels & ~mask) | (colours & mask);
+  std::memcpy(dst, &pixels, sizeof pixels);
+}
+
 void drawGlyph(int32_t px, int32_t py, uint8_t ch) {
   const uint8_t* entry = glyphEntry(ch);
   const uint8_t* rows = f.current.data + base::readLe16(entry);
@@ -94,9 +116,26 @@ void drawGlyph(int32_t px, int32_t py, uint8_t ch) {
   const uint8_t colour = drawColour;
   // Only the columns that survive the clip, left-aligned at bit 15.
   const uint32_t keep = (0xFFFFu << (16 - cols)) & 0xFFFFu;
-  for (int32_t r = firstRow; r < endRow; ++r) {
+  const int64_t firstByte = static_cast<int64_t>(py + firstRow) * screenWidth + px + skipCols;
+  const int64_t lastByte =
+      static_cast<int64_t>(py + endRow - 1) * screenWidth + px + skipCols + (cols > 8 ? 16 : 8);
+  const int64_t frameBytes = static_cast<int64_t>(screenWidth) * screenHeight;
+  uint8_t* dst = gfxFrame + firstByte;
+  if (firstByte >= 0 && lastByte <= frameBytes) {
+    // The usual case: every row's whole bytes of pixels lie inside the frame, so a row is
+    // written a byte of the bitmap at a time, eight pixels in one store.
+    const uint64_t colours = 0x0101010101010101ull * colour;
+    for (int32_t r = firstRow; r < endRow; ++r, dst += screenWidth) {
+      const uint32_t bits =
+          (static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols) & keep;
+      putRowByte(dst, bits >> 8, colours);
+      putRowByte(dst + 8, bits & 0xFFu, colours);
+    }
+    return;
+  }
+  // Near the end of the frame a store of eight bytes would reach past it: pixel by pixel.
+  for (int32_t r = firstRow; r < endRow; ++r, dst += screenWidth) {
     uint32_t bits = (static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols) & keep;
-    uint8_t* dst = gfxFrame + (py + r) * screenWidth + px + skipCols;
     // Straight from one set bit to the next: the clear ones cost nothing.
     while (bits != 0) {
       const int k = std::countl_zero(bits) - 16;

@@ -195,6 +195,79 @@ TEST_F(FontTest, ALeftClippedGlyphShowsItsLaterColumns) {
   }
 }
 
+// Glyphs of every width from 1 to 16 with scattered bits, so that each column of a row shows
+// whether it was drawn where it should be: a pixel too far, too near or lost tells.
+std::vector<Glyph> scatteredGlyphs(int height) {
+  std::vector<Glyph> g;
+  uint32_t seed = 2024;
+  for (int i = 0; i < 32; ++i) {
+    const int w = i % 16 + 1;
+    Glyph glyph{w, {}};
+    for (int r = 0; r < height; ++r) {
+      seed = seed * 1103515245u + 12345u;
+      glyph.rows.push_back(static_cast<uint16_t>((seed >> 8) & (0xFFFFu << (16 - w))));
+    }
+    glyph.rows[0] = static_cast<uint16_t>(0xFFFFu << (16 - w));  // the edges for certain
+    g.push_back(glyph);
+  }
+  return g;
+}
+
+// What a text of single glyphs must draw, pixel by pixel from the font's bits.
+void drawTextByHand(std::vector<uint8_t>& frame, const std::vector<Glyph>& glyphs, int height,
+                    int x, int y, const std::string& text, const ClipRect& clip, uint8_t colour) {
+  int penX = x;
+  for (char ch : text) {
+    const Glyph& glyph = glyphs[static_cast<uint8_t>(ch) - 33];
+    for (int r = 0; r < height; ++r) {
+      for (int k = 0; k < glyph.width; ++k) {
+        const int px = penX + k;
+        const int py = y + r;
+        const bool set = (glyph.rows[r] & (0x8000u >> k)) != 0;
+        if (set && px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom)
+          frame[py * 320 + px] = colour;
+      }
+    }
+    penX += glyph.width + 1;
+  }
+}
+
+TEST_F(FontTest, GlyphsDrawTheirBitsExactlyAnywhereOnTheScreenAndAtEveryClipEdge) {
+  const int height = 11;
+  const auto glyphs = scatteredGlyphs(height);
+  putFile("C:\\GAME\\FONT0004.FNT", makeFont(5, height, glyphs));
+  fontLoad(4, 2);
+  fontSet(2);
+  const ClipRect clips[] = {{0, 0, 320, 200}, {37, 21, 251, 163}, {0, 0, 319, 199}};
+  const int xs[] = {-17, -16, -9,  -8,  -1,  0,   1,   7,   8,   36,  37,  45,
+                    150, 243, 250, 251, 303, 304, 305, 311, 312, 313, 318, 319};
+  const int ys[] = {-11, -10, -1, 0, 1, 20, 21, 100, 155, 162, 163, 188, 189, 190, 198, 199};
+  std::vector<uint8_t> background(kGfxFrameBytes);
+  for (int i = 0; i < kGfxFrameBytes; ++i) background[i] = static_cast<uint8_t>(i * 7 % 251);
+  int textIndex = 0;
+  for (const ClipRect& clip : clips) {
+    for (int x : xs) {
+      for (int y : ys) {
+        // Three glyphs a text, their widths going round all sixteen.
+        std::string text;
+        for (int i = 0; i < 3; ++i) text += static_cast<char>(33 + (textIndex + 5 * i) % 32);
+        ++textIndex;
+        std::vector<uint8_t> expected = background;
+        drawTextByHand(expected, glyphs, height, x, y, text, clip, 77);
+        std::memcpy(gfxFrame, background.data(), kGfxFrameBytes);
+        clipRect = clip;
+        drawColour = 77;
+        fontDrawText(x, y, text.c_str());
+        int wrong = 0;
+        for (int i = 0; i < kGfxFrameBytes; ++i) wrong += gfxFrame[i] != expected[i];
+        EXPECT_EQ(wrong, 0) << "text " << text << " at " << x << "," << y << " in clip "
+                            << clip.left << "," << clip.top << "," << clip.right << ","
+                            << clip.bottom;
+      }
+    }
+  }
+}
+
 TEST_F(FontTest, SlotsHoldSeparateFonts) {
   putFile("C:\\GAME\\FONT0003.FNT", makeFont(9, 2, {{1, {0x8000, 0x8000}}}));
   fontLoad(3, 0);
