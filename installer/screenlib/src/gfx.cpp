@@ -24,6 +24,20 @@ namespace {
 constexpr std::align_val_t kFrameAlignment{32};
 constexpr int kShadeLevels = 64;
 constexpr int kShadeBarLevel = 45;
+constexpr int32_t kShadeBarLeft = 59;
+constexpr int32_t kShadeBarWidth = 253 - kShadeBarLeft + 1;
+constexpr int32_t kShadeBarTops[] = {149, 158};
+constexpr int32_t kShadeBarRows = 8;
+constexpr int kShadeBarRowCount = 2 * kShadeBarRows;
+
+// One row of a band as it was before and after the last shading: the progress screen shades the
+// same background under the same palette frame after frame, and a row found as it was last time
+// takes the pixels that the table gave it then.
+struct ShadedRow {
+  bool valid = false;
+  std::array<uint8_t, kShadeBarWidth> before{};
+  std::array<uint8_t, kShadeBarWidth> after{};
+};
 
 struct GfxState {
   int32_t presentMode = 0;
@@ -36,6 +50,8 @@ struct GfxState {
   std::bitset<kShadeLevels> shadeRowBuilt;
   std::array<uint8_t, kPalBytes> shadeSource{};
   std::array<std::array<uint8_t, 256>, kShadeLevels> shade{};
+  // Belongs to the shade table like its rows, and goes with them when the palette changes.
+  std::array<ShadedRow, kShadeBarRowCount> shadedRows{};
 };
 GfxState g;
 
@@ -92,6 +108,7 @@ void ensureShadeRow(int level) {
   shadeSourcePalette(pal);
   if (pal != g.shadeSource) {
     g.shadeRowBuilt.reset();
+    for (auto& shaded : g.shadedRows) shaded.valid = false;
     g.shadeSource = pal;
   }
   if (!g.shadeRowBuilt.test(static_cast<std::size_t>(level))) {
@@ -269,11 +286,20 @@ void gfxDrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void gfxShadeBars() {
   if (gfxFrame == nullptr) return;
   ensureShadeRow(kShadeBarLevel);
-  const auto& row = g.shade[kShadeBarLevel];
-  for (int32_t band : {149, 158}) {
-    for (int32_t y = band; y < band + 8; ++y) {
-      uint8_t* p = gfxFrame + y * screenWidth;
-      for (int32_t x = 59; x <= 253; ++x) p[x] = row[p[x]];
+  const auto& table = g.shade[kShadeBarLevel];
+  int index = 0;
+  for (int32_t band : kShadeBarTops) {
+    for (int32_t y = band; y < band + kShadeBarRows; ++y, ++index) {
+      uint8_t* p = gfxFrame + y * screenWidth + kShadeBarLeft;
+      ShadedRow& shaded = g.shadedRows[index];
+      if (shaded.valid && std::memcmp(p, shaded.before.data(), kShadeBarWidth) == 0) {
+        std::memcpy(p, shaded.after.data(), kShadeBarWidth);
+        continue;
+      }
+      std::memcpy(shaded.before.data(), p, kShadeBarWidth);
+      for (int32_t x = 0; x < kShadeBarWidth; ++x) p[x] = table[p[x]];
+      std::memcpy(shaded.after.data(), p, kShadeBarWidth);
+      shaded.valid = true;
     }
   }
 }

@@ -273,6 +273,51 @@ TEST_F(GfxTest, ShadeTableFollowsAChangedPalette) {
   EXPECT_EQ(pal[gfxShade(10, 1) * 3], (63 * 10 + 31) / 63);
 }
 
+// Shading the bands again, over the same pixels or over changed ones, under the same palette or
+// a changed one, gives each pixel its own shade of what was there just before.
+TEST_F(GfxTest, ShadeBarsShadeWhatIsThereEachTime) {
+  auto pal = greyRamp();
+  palSet(pal.data());
+  std::vector<uint8_t> frame(kGfxFrameBytes);
+  for (int i = 0; i < kGfxFrameBytes; ++i) frame[i] = static_cast<uint8_t>(i * 13 % 256);
+  const auto shadedByHand = [](const std::vector<uint8_t>& before) {
+    std::vector<uint8_t> after = before;
+    for (int y : {149, 150, 151, 152, 153, 154, 155, 156, 158, 159, 160, 161, 162, 163, 164, 165})
+      for (int x = 59; x <= 253; ++x) after[y * 320 + x] = gfxShade(45, before[y * 320 + x]);
+    return after;
+  };
+  struct Step {
+    const char* what;
+    int changedPixel;  // -1 for none
+    bool newPalette;
+  };
+  const Step steps[] = {
+      {"first time", -1, false},
+      {"the same pixels again", -1, false},
+      {"one pixel changed at the left end of a row", 149 * 320 + 59, false},
+      {"one pixel changed at the right end of the last row", 165 * 320 + 253, false},
+      {"the same pixels again after a change", -1, false},
+      {"the same pixels under a changed palette", -1, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.changedPixel >= 0)
+      frame[step.changedPixel] = static_cast<uint8_t>(frame[step.changedPixel] + 101);
+    if (step.newPalette) {
+      for (int i = 0; i < 256; ++i) {
+        pal[i * 3] = static_cast<uint8_t>(63 - i / 4);
+        pal[i * 3 + 1] = pal[i * 3 + 2] = 0;
+      }
+    }
+    std::memcpy(gfxFrame, frame.data(), kGfxFrameBytes);
+    gfxShadeBars();
+    const std::vector<uint8_t> expected = shadedByHand(frame);
+    int wrong = 0;
+    for (int i = 0; i < kGfxFrameBytes; ++i) wrong += gfxFrame[i] != expected[i];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(GfxTest, WaitRetraceWaitsForStartThenEnd) {
   gfxWaitRetrace();
   EXPECT_EQ(fake->retraceStarts, 1);
