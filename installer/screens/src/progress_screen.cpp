@@ -1,5 +1,9 @@
 #include "screens/progress_screen.h"
 
+#include <array>
+#include <charconv>
+#include <string_view>
+
 #include "base/fixed_text.h"
 #include "screenlib/gfx.h"
 #include "screens/screen_routines.h"
@@ -83,8 +87,13 @@ void drawCurrentName(const char* name) {
 
 void drawPercentage(uint32_t installedBytes, uint32_t totalKB) {
   drawColour = static_cast<uint8_t>(install1Colour);
-  base::FixedText<31> text;
-  text.format("%d%% COMPLETE", static_cast<int>(percentComplete(installedBytes, totalKB)));
+  // Written by hand rather than formatted: it is drawn every frame of an installation.
+  std::array<char, 16> digits;
+  const int percent = static_cast<int>(percentComplete(installedBytes, totalKB));
+  const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), percent);
+  base::FixedText<31> text(
+      std::string_view(digits.data(), static_cast<std::size_t>(converted.ptr - digits.data())));
+  text.append("% COMPLETE");
   DrawCentredLine(progressGeometry.namePos + 9, text.c_str());
 }
 

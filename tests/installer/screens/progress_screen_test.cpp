@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "screen_fixture.h"
+#include "screenlib/gfx.h"
+#include "screens/screen_routines.h"
 #include "script/script.h"
+#include "script/values.h"
 
 namespace {
 
@@ -41,6 +47,38 @@ TEST(ProgressArithmetic, BarsAndPercentage) {
 }
 
 class InstallTextTest : public ScreenFixture {};
+
+TEST_F(InstallTextTest, ThePercentageIsTheCompletedShareAndTheWordCompleteUnderTheName) {
+  Start("#text InstallText\n20\n15\nFirst page\n#endtext\n", "wait 100\n");
+  resetProgressScreenForTest();
+  progressGeometry.length = 195;
+  progressGeometry.namePos = 120;
+  install1Colour = 201;
+  struct Case {
+    uint32_t installedBytes, totalKB;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 100, "0% COMPLETE"},
+      {7 * 1024, 100, "7% COMPLETE"},
+      {51200, 100, "50% COMPLETE"},
+      {0, 0, "100% COMPLETE"},
+      {0xFFFFFFFFu, 1, "419430300% COMPLETE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::memset(gfxFrame, 0, kGfxFrameBytes);
+    drawColour = 0;
+    drawPercentage(c.installedBytes, c.totalKB);
+    std::vector<uint8_t> drawn(gfxFrame, gfxFrame + kGfxFrameBytes);
+    std::memset(gfxFrame, 0, kGfxFrameBytes);
+    drawColour = 201;
+    DrawCentredLine(129, c.text);
+    const std::vector<uint8_t> expected(gfxFrame, gfxFrame + kGfxFrameBytes);
+    EXPECT_GT(std::count(expected.begin(), expected.end(), 201), 0);
+    EXPECT_EQ(drawn, expected);
+  }
+}
 
 TEST_F(InstallTextTest, TheInstallTextTurnsItsPageOnceAPagesShareIsInstalled) {
   Start("#text InstallText\n20\n15\nFirst page\n<NEXT>\n20\n15\nSecond page\n#endtext\n",
