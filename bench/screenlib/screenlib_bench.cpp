@@ -1,6 +1,7 @@
 // What the installer's screens do every frame, measured against the plain copy of the same
 // bytes: a frame (background image, ten lines of text, the pointer, present and wipe) against a
-// memcpy of 64,000 bytes; a 20-step fade against a memcpy of its 21 palettes of 768 bytes.
+// memcpy of 64,000 bytes; a 20-step fade against a memcpy of its 21 palettes of 768 bytes. Beside
+// them the parts of a progress frame of an installation: its text and its shaded bands.
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,45 @@ void BM_FrameCopyReference(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kGfxFrameBytes);
 }
 BENCHMARK(BM_FrameCopyReference);
+
+// The text of one progress frame: four lines of the install text, the file name and the
+// percentage, drawn over the background as every frame of an installation draws them.
+void BM_ProgressText(benchmark::State& state) {
+  Screen screen;
+  const char* lines[6] = {"Far out past the ringed",     "giant, the lighthouse of",
+                          "Tarnix still turns its",      "lamp over the black lake.",
+                          "C:\\TARNIX\\MAPS\\M0123.BIN", "42% COMPLETE"};
+  imgDraw(0, 0, screen.background.data());
+  for (auto _ : state) {
+    for (int i = 0; i < 6; ++i) {
+      drawColour = static_cast<uint8_t>(200 + i);
+      fontDrawText(60, 60 + 9 * i, lines[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ProgressText);
+
+// The two shaded bands of a progress frame, shaded over the background every frame.
+void BM_ShadeBars(benchmark::State& state) {
+  Screen screen;
+  for (auto _ : state) {
+    imgDraw(0, 0, screen.background.data());
+    gfxShadeBars();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ShadeBars);
+
+// The background alone, the part of BM_ShadeBars that is not the shading.
+void BM_Background(benchmark::State& state) {
+  Screen screen;
+  for (auto _ : state) {
+    imgDraw(0, 0, screen.background.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Background);
 
 void BM_Fade20(benchmark::State& state) {
   Screen screen;
