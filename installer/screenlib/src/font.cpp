@@ -88,9 +88,9 @@ constexpr std::array<uint64_t, 256> kRowByteMasks = [] {
   return masks;
 }();
 
-// Eight pixels at once: the frame bytes under clear bits are written back as they were.
+// Eight pixels at once: the frame bytes under clear bits are written back as they were. No test
+// for a clear byte: which rows of a glyph are empty is too irregular to guess.
 inline void putRowByte(uint8_t* dst, uint32_t rowByte, uint64_t colours) {
-  if (rowByte == 0) return;
   const uint64_t mask = kRowByteMasks[rowByte];
   uint64_t pixels;
   std::memcpy(&pixels, dst, sizeof pixels);
@@ -129,7 +129,14 @@ void drawGlyph(int32_t px, int32_t py, uint8_t ch) {
       const uint32_t bits =
           (static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols) & keep;
       putRowByte(dst, bits >> 8, colours);
-      putRowByte(dst + 8, bits & 0xFFu, colours);
+    }
+    if (cols > 8) {
+      dst = gfxFrame + firstByte + 8;
+      for (int32_t r = firstRow; r < endRow; ++r, dst += screenWidth) {
+        const uint32_t bits =
+            (static_cast<uint32_t>(base::readLe16(rows + 2 * r)) << skipCols) & keep;
+        putRowByte(dst, bits & 0xFFu, colours);
+      }
     }
     return;
   }

@@ -224,8 +224,10 @@ void drawTextByHand(std::vector<uint8_t>& frame, const std::vector<Glyph>& glyph
         const int px = penX + k;
         const int py = y + r;
         const bool set = (glyph.rows[r] & (0x8000u >> k)) != 0;
+        // A clip wider than the screen lets a row run on into the next one, as the frame
+        // is one run of bytes.
         if (set && px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom)
-          frame[py * 320 + px] = colour;
+          frame[static_cast<std::size_t>(py * 320 + px)] = colour;
       }
     }
     penX += glyph.width + 1;
@@ -238,7 +240,10 @@ TEST_F(FontTest, GlyphsDrawTheirBitsExactlyAnywhereOnTheScreenAndAtEveryClipEdge
   putFile("C:\\GAME\\FONT0004.FNT", makeFont(5, height, glyphs));
   fontLoad(4, 2);
   fontSet(2);
-  const ClipRect clips[] = {{0, 0, 320, 200}, {37, 21, 251, 163}, {0, 0, 319, 199}};
+  // The last clip reaches past the right edge of the screen (rows low enough that nothing runs
+  // past the frame's end).
+  const ClipRect clips[] = {
+      {0, 0, 320, 200}, {37, 21, 251, 163}, {0, 0, 319, 199}, {0, 0, 336, 188}};
   const int xs[] = {-17, -16, -9,  -8,  -1,  0,   1,   7,   8,   36,  37,  45,
                     150, 243, 250, 251, 303, 304, 305, 311, 312, 313, 318, 319};
   const int ys[] = {-11, -10, -1, 0, 1, 20, 21, 100, 155, 162, 163, 188, 189, 190, 198, 199};
