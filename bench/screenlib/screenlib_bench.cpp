@@ -15,10 +15,11 @@
 
 namespace {
 
-// A font with glyphs for the printable ASCII codes, 8 rows high, 5 to 8 pixels wide.
-std::vector<uint8_t> makeFont() {
+// A font with glyphs for the printable ASCII codes, 8 rows high, 5 to 8 pixels wide; or, for the
+// progress frame, one like the sample CD's: 10 rows high, most glyphs 6 pixels wide, a few 2 or 4.
+std::vector<uint8_t> makeFont(bool likeTheSample = false) {
   const int count = 126 - 33 + 1;
-  const int height = 8;
+  const int height = likeTheSample ? 10 : 8;
   std::vector<uint8_t> f(4 + 4 * count + 2 * height * count);
   auto word = [&f](size_t at, int v) {
     f[at] = static_cast<uint8_t>(v);
@@ -28,9 +29,13 @@ std::vector<uint8_t> makeFont() {
   word(2, height);
   for (int i = 0; i < count; ++i) {
     const int offset = 4 + 4 * count + 2 * height * i;
+    const int width = likeTheSample ? (i % 9 == 0 ? 2 : i % 7 == 0 ? 4 : 6) : 5 + i % 4;
     word(4 + 4 * i, offset);
-    word(6 + 4 * i, 5 + i % 4);
-    for (int r = 0; r < height; ++r) word(offset + 2 * r, (0xA5C3 >> (r % 3)) & 0xFF00);
+    word(6 + 4 * i, width);
+    for (int r = 0; r < height; ++r) {
+      const int bits = (0xA5C3 >> (r % 3)) & 0xFF00;
+      word(offset + 2 * r, likeTheSample ? bits & (0xFFFF << (16 - width)) : bits);
+    }
   }
   return f;
 }
@@ -50,7 +55,7 @@ struct Screen {
   std::vector<uint8_t> background = makeImage(320, 200, 7);
   std::vector<uint8_t> pointer = makeImage(16, 16, 0);
 
-  Screen() {
+  explicit Screen(bool fontLikeTheSample = false) {
     pc::HeadlessOptions options;
     // A wait that never ends keeps the input script from running out during the measurement.
     pc::InputStep wait;
@@ -62,7 +67,7 @@ struct Screen {
     workMemAlloc(65536);
     gfxSetMode(kGfxMode13h, 1);
     fontInit();
-    const std::vector<uint8_t> font = makeFont();
+    const std::vector<uint8_t> font = makeFont(fontLikeTheSample);
     auto* block = new uint8_t[font.size()];
     std::memcpy(block, font.data(), font.size());
     fontLoadBlock(1, block, static_cast<uint32_t>(font.size()));
@@ -109,7 +114,7 @@ BENCHMARK(BM_FrameCopyReference);
 // The text of one progress frame: four lines of the install text, the file name and the
 // percentage, drawn over the background as every frame of an installation draws them.
 void BM_ProgressText(benchmark::State& state) {
-  Screen screen;
+  Screen screen(true);
   const char* lines[6] = {"Far out past the ringed",     "giant, the lighthouse of",
                           "Tarnix still turns its",      "lamp over the black lake.",
                           "C:\\TARNIX\\MAPS\\M0123.BIN", "42% COMPLETE"};
