@@ -20,16 +20,15 @@ constexpr unsigned kInputBytes = 2048;
 // the few literals decoded between two checks, one longest match and the overrun of the
 // word-wise copy.
 constexpr unsigned kCopyOverrun = 32;
-template <bool kAscii>
-constexpr unsigned kLiteralsPerRefill = 56 / (kAscii ? 1 + kLiteralPeekBits : 9);
+// The most literals one step of the fast loop writes before its match: four in binary mode,
+// three in ASCII mode.
+constexpr unsigned kLiteralsPerStep = 4;
 constexpr unsigned kWindowBytes = 10400;
-constexpr unsigned kSlideAt = kWindowBytes - kMaxMatch - kCopyOverrun - kLiteralsPerRefill<false>;
+constexpr unsigned kSlideAt = kWindowBytes - kMaxMatch - kCopyOverrun - kLiteralsPerStep;
 // The most bits one token takes: flag, length code and its extra bits, distance code and its
 // low bits; and one literal.
 constexpr unsigned kMaxMatchBits = 1 + 7 + 8 + 8 + 6;
 constexpr unsigned kMaxLiteralBits = 1 + kLiteralPeekBits;
-// Binary literals taken without a branch before the first test for a match.
-constexpr unsigned kBranchlessLiterals = 2;
 constexpr unsigned kLargestDictionary = 4096;
 static_assert(kSlideAt > kLargestDictionary + 4096, "too little room between two flushes");
 
@@ -215,14 +214,13 @@ inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
   uint8_t* const end = dst + length;
   if (distance >= 8) {
     // Whole words, each reading only bytes written before it; most matches are done after the
-    // first four, without a test between them.
+    // first two, without a test between them. No more words than the match needs: every word
+    // written past its end is one more store that a nearby match may have to wait for.
     std::memcpy(dst, src, 8);
     std::memcpy(dst + 8, src + 8, 8);
-    std::memcpy(dst + 16, src + 16, 8);
-    std::memcpy(dst + 24, src + 24, 8);
-    if (length <= 32) return;
-    dst += 32;
-    src += 32;
+    if (length <= 16) return;
+    dst += 16;
+    src += 16;
     do {
       std::memcpy(dst, src, 8);
       dst += 8;
@@ -259,12 +257,17 @@ inline void copyMatch(uint8_t* dst, unsigned distance, unsigned length) {
 // literal takes 9 bits in binary mode and at most kMaxLiteralBits in ASCII mode; a match at
 // most kMaxMatchBits.
 static_assert(kMaxLiteralBits <= kMaxMatchBits, "a refill that holds a match holds a literal");
+// What one refill holds: in binary mode two literals and a match, or four literals; in ASCII mode
+// one literal and a match, or three literals. The match after more literals than that waits for
+// a second refill.
+static_assert(2 * 9 + kMaxMatchBits <= 56 && 4 * 9 <= 56, "binary literals between refills");
+static_assert(kMaxLiteralBits + kMaxMatchBits <= 56 && 3 * kMaxLiteralBits <= 56,
+              "ASCII literals between refills");
 
-// While at least 16 bytes of input remain in the buffer, the loop takes the fast path: a refill
-// that always leaves 56 bits or more in the bit buffer, so that no token needs a test for
-// running out of bits, and as many literals as those bits surely hold before the next refill.
-// Near the end of the input it takes one token at a time with every test. The window is slid
-// before each step, so a step never needs to look at its room.
+// While at least 16 bytes of input remain in the buffer and the window has room, the loop takes
+// the fast path: a refill that always leaves 56 bits or more in the bit buffer, so that no token
+// needs a test for running out of bits, then a few literals and a match. Near the end of the
+// input it takes one token at a time with every test.
 //
 // A match may reach back no further than the first byte of the output. After a slide the
 // window always holds a whole dictionary of history, which no distance the format can code
@@ -274,7 +277,7 @@ static_assert(kMaxLiteralBits <= kMaxMatchBits, "a refill that holds a match hol
 // and stores through a byte pointer could otherwise alias every field of the state; and few
 // enough of them to stay in registers.
 template <bool kAscii>
-int decode(State& s, unsigned dictionaryBits) {
+[[gnu::always_inline]] inline int decodeBody(State& s, unsigned dictionaryBits) {
   const unsigned dictionaryBytes = 64u << dictionaryBits;
   const DistanceEntry* const distances = kDistanceTables[dictionaryBits - 3].data();
   const std::ptrdiff_t distanceTableGap = distances - kDistanceTables[0].data();
@@ -315,6 +318,10 @@ int decode(State& s, unsigned dictionaryBits) {
     in += (63 - bitCount) >> 3;
     bitCount |= 56;
   };
+  auto consume = [&](unsigned bits) {
+    bitBuffer >>= bits;
+    bitCount -= bits;
+  };
   // Decodes the literal at the bottom of the bit buffer; returns the bits it took.
   auto literal = [&](uint64_t bits) -> unsigned {
     if (kAscii) {
@@ -331,15 +338,8 @@ int decode(State& s, unsigned dictionaryBits) {
     unsigned distance;
     unsigned used;
   };
-  auto match = [&](uint64_t bits) -> MatchCode {
-    const uint32_t e = matchTable[(bits >> 1) & ((1u << kMatchPeekBits) - 1)];
-    if (e != 0) [[likely]] {
-      const unsigned lowShift = (e >> 22) & 31;
-      const unsigned total = e >> 27;
-      const unsigned lowMask = (1u << (total - lowShift)) - 1;
-      return {e & 1023, ((e >> 10) & 4095) + (static_cast<unsigned>(bits >> lowShift) & lowMask),
-              total};
-    }
+  // The codes the match table leaves out: long lengths, far distances and the end code.
+  auto uncommonMatch = [&](uint64_t bits) -> MatchCode {
     const LengthEntry le = kLengthTable[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
     const unsigned length = le.base + (static_cast<unsigned>(bits >> le.used) & le.extraMask);
     // A select, not a branch: matches of 2 are as unforeseeable as they are rare.
@@ -352,56 +352,80 @@ int decode(State& s, unsigned dictionaryBits) {
     const unsigned lengthBits = le.total;
     return {length, distance, length == kEndLength ? lengthBits : lengthBits + de.total};
   };
+  auto commonMatch = [&](uint32_t e, uint64_t bits) -> MatchCode {
+    const unsigned lowShift = (e >> 22) & 31;
+    const unsigned total = e >> 27;
+    const unsigned lowMask = (1u << (total - lowShift)) - 1;
+    return {e & 1023, ((e >> 10) & 4095) + (static_cast<unsigned>(bits >> lowShift) & lowMask),
+            total};
+  };
+  auto match = [&](uint64_t bits) -> MatchCode {
+    const uint32_t e = matchTable[(bits >> 1) & ((1u << kMatchPeekBits) - 1)];
+    if (e != 0) [[likely]]
+      return commonMatch(e, bits);
+    return uncommonMatch(bits);
+  };
 
   for (;;) {
-    // The fast path: two refills' worth of input in the buffer.
-    while (inFastEnd - in >= 16) {
-      slideIfFull();
+    while (inFastEnd - in >= 16 && out < slideAt) {
       refillWord();
-      // As many literals as 56 bits surely hold, then a refill.
-      bool isMatch = false;
-      unsigned literalsLeft = kLiteralsPerRefill<kAscii>;
       if (!kAscii) {
-        // Binary literals without a branch each: a byte is always written, and kept, with its
-        // 9 bits, only while the flags say literal; once one says match the rest stay put.
-        for (unsigned k = 0; k < kBranchlessLiterals; ++k) {
-          const uint64_t isLiteral = (bitBuffer & 1) ^ 1;
-          *out = static_cast<uint8_t>(bitBuffer >> 1);
-          out += isLiteral;
-          const unsigned used = static_cast<unsigned>(isLiteral * 9);
-          bitBuffer >>= used;
-          bitCount -= used;
-        }
-        isMatch = bitBuffer & 1;
-        literalsLeft -= kBranchlessLiterals;
-      }
-      for (unsigned k = 0; k < literalsLeft && !isMatch; ++k) {
-        // The ASCII table is read before the flag is tested, so that the read is under way
-        // when the test was foreseen wrongly.
-        const LiteralEntry e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
-        if (bitBuffer & 1) {
-          isMatch = true;
-          break;
-        }
-        unsigned used = 9;
-        if (kAscii) {
-          *out++ = e.symbol;
-          used = e.used;
-        } else {
+        // Two binary literals without a branch: both bytes are always written, and kept, with
+        // their 9 bits each, only while the flags say literal.
+        const uint64_t first = (bitBuffer & 1) ^ 1;
+        const uint64_t second = first & (((bitBuffer >> 9) & 1) ^ 1);
+        out[0] = static_cast<uint8_t>(bitBuffer >> 1);
+        out[first] = static_cast<uint8_t>(bitBuffer >> 10);
+        out += first + second;
+        consume(static_cast<unsigned>((first + second) * 9));
+        // Up to two more with a test each: a run of literals ends here more often than not,
+        // and a test is cheaper than going round the loop again for its refill.
+        if ((bitBuffer & 1) == 0) {
           *out++ = static_cast<uint8_t>(bitBuffer >> 1);
+          consume(9);
+          if ((bitBuffer & 1) == 0) {
+            *out++ = static_cast<uint8_t>(bitBuffer >> 1);
+            consume(9);
+            // A fifth literal in a row waits for the next refill.
+            if ((bitBuffer & 1) == 0) continue;
+          }
+          if (bitCount < kMaxMatchBits) refillWord();
         }
-        bitBuffer >>= used;
-        bitCount -= used;
+      } else {
+        // The first literal without a branch, as in binary mode: its byte is always written,
+        // and kept, with its bits, only if the flag says literal. The literals after it are
+        // tested one by one, their table read before the test.
+        LiteralEntry e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+        const unsigned isLiteral = static_cast<unsigned>(bitBuffer & 1) ^ 1;
+        *out = e.symbol;
+        out += isLiteral;
+        consume(e.used & (0u - isLiteral));
+        e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+        if ((bitBuffer & 1) == 0) {
+          *out++ = e.symbol;
+          consume(e.used);
+          e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+          if ((bitBuffer & 1) == 0) {
+            *out++ = e.symbol;
+            consume(e.used);
+            continue;
+          }
+          if (bitCount < kMaxMatchBits) refillWord();
+        }
       }
-      if (!isMatch) continue;
-      if (bitCount < kMaxMatchBits) refillWord();
-      const MatchCode m = match(bitBuffer);
-      bitBuffer >>= m.used;
-      bitCount -= m.used;
-      if (m.length == kEndLength) {
-        save();
-        return kExplodeOk;
+      const uint32_t e = matchTable[(bitBuffer >> 1) & ((1u << kMatchPeekBits) - 1)];
+      MatchCode m;
+      if (e != 0) [[likely]] {
+        m = commonMatch(e, bitBuffer);
+      } else {
+        m = uncommonMatch(bitBuffer);
+        if (m.length == kEndLength) {
+          consume(m.used);
+          save();
+          return kExplodeOk;
+        }
       }
+      consume(m.used);
       if (m.distance > static_cast<std::size_t>(out - window)) {
         save();
         return kExplodeDistanceTooFar;
@@ -426,8 +450,7 @@ int decode(State& s, unsigned dictionaryBits) {
         save();
         return kExplodeInputEnded;
       }
-      bitBuffer >>= used;
-      bitCount -= used;
+      consume(used);
       continue;
     }
     const MatchCode m = match(bits);
@@ -435,8 +458,7 @@ int decode(State& s, unsigned dictionaryBits) {
       save();
       return kExplodeInputEnded;
     }
-    bitBuffer >>= m.used;
-    bitCount -= m.used;
+    consume(m.used);
     if (m.length == kEndLength) {
       save();
       return kExplodeOk;
@@ -448,6 +470,15 @@ int decode(State& s, unsigned dictionaryBits) {
     copyMatch(out, m.distance, m.length);
     out += m.length;
   }
+}
+
+template <bool kAscii>
+int decode(State& s, unsigned dictionaryBits) {
+  return decodeBody<kAscii>(s, dictionaryBits);
+}
+
+int decodeStream(State& s, bool ascii, unsigned dictionaryBits) {
+  return ascii ? decode<true>(s, dictionaryBits) : decode<false>(s, dictionaryBits);
 }
 
 }  // namespace
@@ -469,7 +500,7 @@ int explode(ReadCallback read, WriteCallback write, char* workArea, void* param)
   if (header[0] > 1) return kExplodeBadLiteralMode;
   if (header[1] < 4 || header[1] > 6) return kExplodeBadDictionarySize;
 
-  const int result = header[0] == 1 ? decode<true>(s, header[1]) : decode<false>(s, header[1]);
+  const int result = decodeStream(s, header[0] == 1, header[1]);
   flush(s);
   return result;
 }

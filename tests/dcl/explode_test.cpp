@@ -133,6 +133,87 @@ TEST(Explode, CutStreamsWriteAPrefixAndReportTheEnd) {
   }
 }
 
+// Bits of a hand-made stream, least significant bit first, padded to whole bytes at the end.
+class StreamBits {
+ public:
+  void put(uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (used_ % 8 == 0) bytes_.push_back(0);
+      bytes_.back() |= static_cast<uint8_t>(((value >> i) & 1u) << (used_ % 8));
+      ++used_;
+    }
+  }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+  int used_ = 0;
+};
+
+// The codes with the most bits are the last ones of a canonical code, all ones, and travel
+// inverted: a flag, then seven 0 bits for the longest lengths (264 and up, 8 extra bits), eight
+// 0 bits for the farthest distances (6 low bits in the largest dictionary). The longest match at
+// the farthest distance takes 30 bits. It comes after a run of binary literals, the run after up
+// to seven matches of 11 bits each: between them they put the match at every position relative
+// to the decoder's refills, among them where the fewest bits are left in its bit buffer after a
+// run of literals. Literals follow it, then the end code; the whole stream fits the decoder's
+// input buffer, so that nothing but the stream decides where its refills fall.
+TEST(Explode, LongestMatchAfterRunsOfLiteralsAtEveryBitPosition) {
+  for (unsigned shortMatches = 0; shortMatches < 8; ++shortMatches) {
+    for (unsigned run = 0; run < 16; ++run) {
+      SCOPED_TRACE(std::to_string(shortMatches) + " short matches, then " + std::to_string(run) +
+                   " literals");
+      StreamBits bits;
+      bits.put(0x00, 8);  // binary literals
+      bits.put(0x06, 8);  // a dictionary of 4096 bytes
+      Bytes expected;
+      auto literal = [&](uint8_t byte) {
+        bits.put(0, 1);
+        bits.put(byte, 8);
+        expected.push_back(byte);
+      };
+      // Length 264 + extra, at a distance of 4032 + low + 1 for the longest distance code, or
+      // of low + 1 for the shortest (code 11).
+      auto longMatch = [&](unsigned extra, bool far, unsigned low) {
+        bits.put(1, 1);
+        bits.put(0, 7);
+        bits.put(extra, 8);
+        bits.put(far ? 0 : 0b11, far ? 8 : 2);
+        bits.put(low, 6);
+        const std::size_t distance = (far ? 4032 : 0) + low + 1;
+        for (unsigned i = 0; i < 264 + extra; ++i) {
+          expected.push_back(expected[expected.size() - distance]);
+        }
+      };
+      // A dictionary's worth of history, quickly.
+      literal('x');
+      for (int i = 0; i < 8; ++i) longMatch(254, false, 0);
+      for (unsigned i = 0; i < shortMatches; ++i) {
+        // Length 3 (code 11), distance 1 (code 11, low bits 000000).
+        bits.put(1, 1);
+        bits.put(0b11, 2);
+        bits.put(0b11, 2);
+        bits.put(0, 6);
+        expected.insert(expected.end(), 3, 'x');
+      }
+      for (unsigned i = 0; i < run; ++i) literal(static_cast<uint8_t>('a' + i));
+      longMatch(254, true, 63);
+      // A decoder that lost count of its bits shows it in what follows.
+      for (unsigned i = 0; i < 64; ++i) literal(static_cast<uint8_t>(i * 5));
+      // The end code: the longest length symbol with all its extra bits set.
+      bits.put(1, 1);
+      bits.put(0, 7);
+      bits.put(255, 8);
+      for (unsigned piece : {1u << 20, 1u}) {
+        const auto out = explodeBytes(bits.bytes(), piece);
+        EXPECT_EQ(out.result, dcl::kExplodeOk) << dcl::explodeResultText(out.result);
+        EXPECT_TRUE(out.bytes == expected)
+            << out.bytes.size() << " bytes, want " << expected.size();
+      }
+    }
+  }
+}
+
 TEST(Explode, ResultTextsAreDistinct) {
   const int codes[] = {
       dcl::kExplodeOk,         dcl::kExplodeBadLiteralMode, dcl::kExplodeBadDictionarySize,
