@@ -135,13 +135,16 @@ constexpr std::array<std::array<DistanceEntry, 256>, 4> buildDistanceTables() {
 constexpr auto kDistanceTables = buildDistanceTables();
 
 // The most common matches at once: the length code, its extra bits and the distance code in the
-// kMatchPeekBits after the flag, one table for each dictionary size. An entry holds the length,
-// the distance without its low bits, where the low bits start and where the match ends, counted
-// from the flag; 0 where the codes do not fit, and for the end code, which has no distance.
+// kMatchPeekBits after the flag, one table for each dictionary size. An entry holds where the
+// match ends, counted from the flag; 64 less the number of low bits of the distance; the length;
+// and the distance without its low bits. 0 where the codes do not fit, and for the end code,
+// which has no distance. The low bits are the bits below the end of the match: shifted to the
+// top of a word, then down by 64 less their number.
 constexpr int kMatchPeekBits = 12;
+constexpr unsigned kMatchTableMaxLength = 63;
 constexpr uint32_t packMatch(unsigned length, unsigned distanceBase, unsigned lowShift,
                              unsigned total) {
-  return length | (distanceBase << 10) | (lowShift << 22) | (total << 27);
+  return total | ((64 - (total - lowShift)) << 6) | (length << 12) | (distanceBase << 18);
 }
 constexpr std::array<std::array<uint32_t, (1u << kMatchPeekBits)>, 3> buildMatchTables() {
   std::array<std::array<uint32_t, (1u << kMatchPeekBits)>, 3> tables{};
@@ -151,7 +154,7 @@ constexpr std::array<std::array<uint32_t, (1u << kMatchPeekBits)>, 3> buildMatch
       const LengthEntry le = kLengthTable[bits & ((1u << kLengthPeekBits) - 1)];
       if (le.total - 1u > kMatchPeekBits) continue;
       const unsigned length = le.base + ((bits >> (le.used - 1)) & le.extraMask);
-      if (length == kEndLength) continue;
+      if (length == kEndLength || length > kMatchTableMaxLength) continue;
       const CodeEntry de = kDistanceTable[(bits >> (le.total - 1)) & 0xFF];
       if (le.total - 1u + de.codeBits > kMatchPeekBits) continue;
       const unsigned lowBits = length == 2 ? 2 : dictionaryBits;
@@ -288,7 +291,9 @@ template <bool kAscii>
   uint64_t bitBuffer = s.bitBuffer;
   unsigned bitCount = s.bitCount;
   const uint8_t* in = input + s.inputPos;
-  const uint8_t* inFastEnd = input + s.inputEnd;  // the fast path runs while in + 16 <= this
+  // The fast path runs while in + 16 <= input + inputEnd.
+  auto fastStop = [&] { return input + (s.inputEnd >= 15 ? s.inputEnd - 15 : 0); };
+  const uint8_t* inFastStop = fastStop();
   uint8_t* out = window + s.outputPos;
   auto save = [&] {
     s.bitBuffer = bitBuffer;
@@ -300,7 +305,7 @@ template <bool kAscii>
     bitBuffer = s.bitBuffer;
     bitCount = s.bitCount;
     in = input + s.inputPos;
-    inFastEnd = input + s.inputEnd;
+    inFastStop = fastStop();
     out = window + s.outputPos;
   };
   auto slideIfFull = [&] {
@@ -353,11 +358,9 @@ template <bool kAscii>
     return {length, distance, length == kEndLength ? lengthBits : lengthBits + de.total};
   };
   auto commonMatch = [&](uint32_t e, uint64_t bits) -> MatchCode {
-    const unsigned lowShift = (e >> 22) & 31;
-    const unsigned total = e >> 27;
-    const unsigned lowMask = (1u << (total - lowShift)) - 1;
-    return {e & 1023, ((e >> 10) & 4095) + (static_cast<unsigned>(bits >> lowShift) & lowMask),
-            total};
+    const unsigned total = e & 63;
+    const auto low = static_cast<unsigned>((bits << (64 - total)) >> ((e >> 6) & 63));
+    return {(e >> 12) & 63, (e >> 18) + low, total};
   };
   auto match = [&](uint64_t bits) -> MatchCode {
     const uint32_t e = matchTable[(bits >> 1) & ((1u << kMatchPeekBits) - 1)];
@@ -367,7 +370,7 @@ template <bool kAscii>
   };
 
   for (;;) {
-    while (inFastEnd - in >= 16 && out < slideAt) {
+    while (in < inFastStop && out < slideAt) {
       refillWord();
       if (!kAscii) {
         // Two binary literals without a branch: both bytes are always written, and kept, with
