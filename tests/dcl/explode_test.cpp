@@ -133,6 +133,17 @@ TEST(Explode, CutStreamsWriteAPrefixAndReportTheEnd) {
   }
 }
 
+// Input after the end code, as a stream stored inside a larger file has: the decoder then meets
+// the end code in its fast path, and must stop there just as at the end of the input.
+TEST(Explode, EndCodeWithMoreInputAfterIt) {
+  for (unsigned piece : {1u << 20, 1u}) {
+    const auto out =
+        explodeBytes(withTail({0x00, 0x04, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f}), piece);
+    EXPECT_EQ(out.result, dcl::kExplodeOk) << dcl::explodeResultText(out.result);
+    EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), "AIAIAIAIAIAIA");
+  }
+}
+
 // Bits of a hand-made stream, least significant bit first, padded to whole bytes at the end.
 class StreamBits {
  public:
