@@ -100,6 +100,10 @@ std::unique_ptr<pc::Backend> makeBackend() {
       std::fprintf(stderr, "install: %s\n", failure.reason.c_str());
       std::exit(kExitUsage);
     }
+    if (failure.kind == pc::SdlOpenFailure::Kind::kModule) {
+      std::fputs(app::noWindowModuleMessage(failure.reason).c_str(), stderr);
+      std::exit(kExitNoWindow);
+    }
     const std::string message =
         app::noWindowMessage(failure.kind == pc::SdlOpenFailure::Kind::kNoDisplay, failure.reason,
                              std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));

@@ -125,7 +125,7 @@ no-emulator | dos-cd)
   fail "unknown case $case"
   ;;
 esac
-for file in Quellan INSTALL.EXE INSTALL.PIF GAME/TARNIX.EXE GAME/SETUP.EXE; do
+for file in Quellan INSTALL.EXE tarnix-install-sdl.so INSTALL.PIF GAME/TARNIX.EXE GAME/SETUP.EXE; do
   [[ -e $cd_image/$file ]] || fail "the CD image $cd_image has no $file"
 done
 
@@ -139,6 +139,8 @@ if [[ $case == dos-cd ]]; then
   cd_image=$work/dos-cd
   mkdir -p "$work/bin"
   mv "$cd_image/INSTALL.EXE" "$work/bin/tarnix-install"
+  # Its window comes along: the installer finds the module beside itself.
+  mv "$cd_image/tarnix-install-sdl.so" "$work/bin/"
   printf 'MZ\x90\x00' >"$cd_image/INSTALL.EXE"
   export PATH="$work/bin:$PATH"
 fi
@@ -148,6 +150,7 @@ if [[ $case == dosbox-image ]]; then
   cd_drive=$iso
   mkdir -p "$work/bin"
   cp "$cd_image/INSTALL.EXE" "$work/bin/tarnix-install"
+  cp "$cd_image/tarnix-install-sdl.so" "$work/bin/"
   export PATH="$work/bin:$PATH"
 fi
 chmod 700 "$work/runtime"

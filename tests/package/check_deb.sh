@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build with CPack and checks it: exactly the files of an
 # installation below /usr, dependencies found by dpkg-shlibdeps, and no lintian error.
-#   check_deb.sh BUILD_DIR VERSION LAUNCHER
+#   check_deb.sh BUILD_DIR VERSION LAUNCHER WINDOW_MODULE
 # Exit 77 (skipped) only when a tool it needs is not installed.
 set -euo pipefail
-build=$1 version=$2 LAUNCHER=$3
+build=$1 version=$2 LAUNCHER=$3 WINDOW_MODULE=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/layout.sh"
 

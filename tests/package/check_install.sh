@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Checks of `cmake --install` into a prefix of its own.
-#   check_install.sh CASE BUILD_DIR PREFIX VERSION LAUNCHER PICTURE
-# LAUNCHER is yes when the build has Quellan, PICTURE yes when Quellan embeds the CD's picture.
+#   check_install.sh CASE BUILD_DIR PREFIX VERSION LAUNCHER PICTURE WINDOW_MODULE
+# LAUNCHER is yes when the build has Quellan, PICTURE yes when Quellan embeds the CD's picture,
+# WINDOW_MODULE the installer's window module below the prefix (empty: the build has none).
 # CASE install   installs the build into PREFIX (the fixture of the other cases)
 #      files     exactly the expected files, programs executable, each telling its version
 #      desktop   desktop entry and metainfo validate; the icons have the sizes they claim
 #      manpages  every manual page renders with man -l, without a warning
 #      usage     the installed tarnix-install /? prints the installer's usage
+#      window    the installed tarnix-install, on a CD without a module beside it, opens its
+#                window from the installed module and is walked to its main menu
 #      quellan   the installed Quellan, started far from the build tree, shows its dialog
 #                with its picture
 # Exit 77 (skipped) only when the tool a case needs is not installed.
 set -euo pipefail
-case=$1 build=$2 prefix=$3 version=$4 LAUNCHER=$5 picture=$6
+case=$1 build=$2 prefix=$3 version=$4 LAUNCHER=$5 picture=$6 WINDOW_MODULE=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/layout.sh"
 
@@ -106,6 +109,31 @@ usage)
   [[ $status -eq 0 ]] || fail "tarnix-install /? ended with $status"
   grep -q "^  Usage: install \[/u\]" "$work/out" || fail "tarnix-install /? printed no usage"
   echo "PASS: the installed tarnix-install prints its usage"
+  ;;
+window)
+  [[ -n $WINDOW_MODULE ]] || {
+    echo "SKIP: the build has no window"
+    exit 77
+  }
+  need xvfb-run
+  mkdir -p "$work/home" "$work/cd" "$work/captures"
+  # The CD's own installer and its module stay off: the installed ones are under test.
+  cp -r "$build/cd-image/." "$work/cd"
+  rm -f "$work/cd/INSTALL.EXE" "$work/cd/$(basename "$WINDOW_MODULE")"
+  : >"$work/machine.conf"
+  printf 'wait 300\nsnap menu\ndown Ctrl\ndown Alt\npress Backspace\n' >"$work/input"
+  status=0
+  # No SDL_VIDEODRIVER: SDL takes Xvfb's display, and refuses its drivers that draw into
+  # memory, so a run that gets to the menu has had a real window.
+  (cd "$work" && env -u TARNIX_PC -u SDL_VIDEODRIVER HOME=$work/home \
+    TARNIX_CONFIG=$work/machine.conf TARNIX_INPUT=$work/input TARNIX_CAPTURE=$work/captures \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$prefix/bin/tarnix-install" --cd "$work/cd" \
+    >"$work/out" 2>&1) || status=$?
+  cat "$work/out"
+  [[ $status -eq 0 ]] || fail "the installed tarnix-install ended with $status"
+  grep -q "Pressed the magic combination." "$work/out" || fail "the installer did not get to its menu"
+  [[ -s $work/captures/menu.png ]] || fail "the window captured no menu"
+  echo "PASS: the installed tarnix-install opens its window from $WINDOW_MODULE"
   ;;
 quellan)
   [[ $LAUNCHER == yes ]] || {

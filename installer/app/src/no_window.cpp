@@ -29,4 +29,11 @@ std::string noWindowMessage(bool noDisplay, const std::string& reason, const cha
          "window (for scripts).\n";
 }
 
+std::string noWindowModuleMessage(const std::string& reason) {
+  // A desktop session would not help here: the program is incomplete.
+  return "install: cannot open a window: " + reason +
+         ".\nReinstall tarnix (or build it again), or set TARNIX_PC=headless to run install "
+         "without a window (for scripts).\n";
+}
+
 }  // namespace app

@@ -12,11 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "pc/dos.h"
-#include "pc/png.h"
 #include "pc/sdl/scan_codes.h"
 #include "pc/sdl/screenshot.h"
-#include "pc/sdl/sdl_backend.h"
 
 namespace pc::sdl {
 namespace {
@@ -42,29 +39,9 @@ std::string_view envValue(const char* name) {
 
 }  // namespace
 
-SdlOptions sdlOptionsFromEnvironment() {
-  SdlOptions options;
-  if (auto scale = envValue("TARNIX_SCALE"); !scale.empty()) {
-    if (scale == "integer") {
-      options.scale = ScaleMode::kInteger;
-    } else if (scale != "aspect") {
-      std::fprintf(stderr, "TARNIX_SCALE: unknown value '%.*s' (aspect or integer); using aspect\n",
-                   static_cast<int>(scale.size()), scale.data());
-    }
-  }
-  if (auto full = envValue("TARNIX_FULLSCREEN"); !full.empty()) {
-    if (full == "1" || full == "yes") {
-      options.fullscreen = true;
-    } else if (full != "0" && full != "no") {
-      std::fprintf(stderr, "TARNIX_FULLSCREEN: unknown value '%.*s' (1 or 0); using 0\n",
-                   static_cast<int>(full.size()), full.data());
-    }
-  }
-  return options;
-}
-
-SdlBackend::SdlBackend(const SdlOptions& options)
-    : clock_(0),
+SdlBackend::SdlBackend(const WindowHost& host, const SdlOptions& options)
+    : host_(host),
+      clock_(0),
       scale_(options.scale),
       fullscreen_(options.fullscreen),
       screenshotDir_(options.screenshotDir),
@@ -75,9 +52,9 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   mouse_.reset();
 }
 
-std::unique_ptr<SdlBackend> SdlBackend::open(const SdlOptions& options, std::string* error,
-                                             bool* noDisplay) {
-  std::unique_ptr<SdlBackend> backend(new SdlBackend(options));
+std::unique_ptr<SdlBackend> SdlBackend::open(const WindowHost& host, const SdlOptions& options,
+                                             std::string* error, bool* noDisplay) {
+  std::unique_ptr<SdlBackend> backend(new SdlBackend(host, options));
   std::string why;
   if (!backend->init(&why)) {
     if (error) *error = why;
@@ -184,7 +161,7 @@ void SdlBackend::sleepUntilNs(int64_t deadlineNs) {
 void SdlBackend::setVideoMode(int mode) {
   if (mode == kModeGraphics) {
     vram_.fill(0);
-    dac_ = defaultGraphicsDac();
+    host_.defaultVgaPalette(dac_.data());
   } else if (mode == kModeText) {
     text_.clear();
     dac_ = defaultTextDac();
@@ -201,7 +178,7 @@ void SdlBackend::presentVideo(int, int) {
   // what the window shows.
   contentDirty_ = true;
   throttle_.activity();
-  copying_ = !pacer_.shouldWait(dos::diskWorkCount());
+  copying_ = !pacer_.shouldWait(host_.diskWorkCount());
   if (!copying_) sleepUntilNs(clock_.nextTickNs(nowNs()));
   // A copy loop presents after every block. Taking the host's events once a retrace period
   // answers Esc as quickly as any screen does, and asking the display for every block would
@@ -378,7 +355,7 @@ void SdlBackend::saveScreenshot() {
       std::fprintf(stderr, "Screenshot not saved: cannot write %s\n", path.c_str());
       return;
     }
-  } else if (auto status = writePng(path, vram_.data(), dac_.data()); !status) {
+  } else if (auto status = host_.writePng(path, vram_.data(), dac_.data()); !status) {
     std::fprintf(stderr, "Screenshot not saved: %s\n", status.error().message.c_str());
     return;
   }
@@ -597,8 +574,8 @@ void SdlBackend::closeIfRequested() {
   // Closing the window stops the program the way its fatal stops do: it puts the machine back
   // first, then ends.
   stopping_ = true;
-  if (StopHook hook = pc::stopHook()) hook();
-  pc::terminate(1);
+  if (StopHook hook = host_.stopHook()) hook();
+  host_.terminate(1);
 }
 
 // --- The input script.
@@ -657,7 +634,7 @@ void SdlBackend::snap(const std::string& name) {
         kExitCaptureFailed, true);
   }
   if (graphics) {
-    if (auto status = writePng(path, vram_.data(), dac_.data()); !status) {
+    if (auto status = host_.writePng(path, vram_.data(), dac_.data()); !status) {
       stopScripted("snap " + name + ": " + status.error().message + "\n", kExitCaptureFailed, true);
     }
     return;
@@ -673,13 +650,14 @@ void SdlBackend::snap(const std::string& name) {
 
 void SdlBackend::stopScripted(const std::string& message, int code, bool toStderr) {
   stopping_ = true;
-  if (StopHook hook = pc::stopHook()) hook();
+  if (StopHook hook = host_.stopHook()) hook();
   if (toStderr) {
     std::fputs(message.c_str(), stderr);
   } else {
     consoleWrite(message);
   }
-  pc::terminate(code);
+  host_.terminate(code);
+  std::abort();  // the program's end does not come back
 }
 
 // --- Drawing.
@@ -822,27 +800,3 @@ void SdlBackend::childIdle() {
 }
 
 }  // namespace pc::sdl
-
-namespace pc {
-
-std::unique_ptr<Backend> makeSdlBackend(SdlOpenFailure* failure) {
-  sdl::SdlOptions options = sdl::sdlOptionsFromEnvironment();
-  if (const char* input = std::getenv("TARNIX_INPUT"); input != nullptr && *input != '\0') {
-    auto scripted = scriptedInputFromEnvironment();
-    if (!scripted) {
-      if (failure) *failure = {SdlOpenFailure::Kind::kInputScript, scripted.error().message};
-      return nullptr;
-    }
-    options.script = std::move(scripted->script);
-    options.captureDirectory = std::move(scripted->captureDirectory);
-  }
-  std::string why;
-  bool noDisplay = false;
-  auto backend = sdl::SdlBackend::open(options, &why, &noDisplay);
-  if (!backend && failure) {
-    *failure = {noDisplay ? SdlOpenFailure::Kind::kNoDisplay : SdlOpenFailure::Kind::kWindow, why};
-  }
-  return backend;
-}
-
-}  // namespace pc

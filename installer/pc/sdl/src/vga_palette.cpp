@@ -2,7 +2,6 @@
 
 #include "pc/backend.h"
 #include "pc/png.h"
-#include "pc/vga_palette.h"
 
 namespace pc::sdl {
 namespace {
@@ -22,12 +21,6 @@ Dac defaultTextDac() {
     auto level = [&](int hi, int lo) { return ((i >> hi) & 1) * 42 + ((i >> lo) & 1) * 21; };
     set(dac, i, level(2, 5), level(1, 4), level(0, 3));
   }
-  return dac;
-}
-
-Dac defaultGraphicsDac() {
-  Dac dac{};
-  defaultVgaPalette(dac.data());
   return dac;
 }
 

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   const double seconds = std::atof(argv[2]);
   std::string error;
-  auto pc = pc::sdl::SdlBackend::open(pc::sdl::sdlOptionsFromEnvironment(), &error);
+  auto pc = pc::sdl::SdlBackend::open(pc::sdl::programWindowHost(),
+                                      pc::sdl::sdlOptionsFromEnvironment(), &error);
   if (!pc) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -15,6 +15,7 @@
 #include "pc/input_script.h"
 #include "pc/png.h"
 #include "pc/sdl/sdl_backend.h"
+#include "pc/sdl/window_module.h"
 
 namespace pc::sdl {
 namespace {
@@ -64,7 +65,7 @@ void pushQuit() {
 std::unique_ptr<SdlBackend> openWindow(SdlOptions options = {}) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   std::string error;
-  auto backend = SdlBackend::open(options, &error);
+  auto backend = SdlBackend::open(programWindowHost(), options, &error);
   EXPECT_TRUE(backend) << error;
   return backend;
 }
@@ -521,6 +522,11 @@ TEST(SdlScriptedDeathTest, ACaptureThatCannotBeWrittenEndsTheRun) {
   std::filesystem::remove_all(dir);
 }
 
+// The window as the program opens it: through the module the build lays beside the program.
+std::unique_ptr<Backend> openTheModule(SdlOpenFailure* failure) {
+  return openWindowModule({TARNIX_TEST_SDL_MODULE}, failure);
+}
+
 TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   const std::filesystem::path dir = freshDirectory("tarnix-input");
@@ -545,7 +551,7 @@ TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
     c.input ? setenv("TARNIX_INPUT", c.input && *c.input ? path.c_str() : "", 1)
             : unsetenv("TARNIX_INPUT");
     SdlOpenFailure failure;
-    std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+    std::unique_ptr<Backend> pc = openTheModule(&failure);
     EXPECT_EQ(pc != nullptr, c.opens) << (c.input ? c.input : "unset") << ": " << failure.reason;
     if (pc) {
       EXPECT_EQ(static_cast<SdlBackend*>(pc.get())->scripted(), c.scripted);
@@ -562,7 +568,7 @@ TEST(SdlBackendFactory, TakesTheInputScriptFromTheEnvironment) {
 TEST(SdlBackendFactory, OpensThroughTheInterface) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   SdlOpenFailure failure;
-  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  std::unique_ptr<Backend> pc = openTheModule(&failure);
   ASSERT_TRUE(pc) << failure.reason;
   EXPECT_EQ(pc->getVideoMode(), kModeText);
 }
@@ -594,7 +600,7 @@ TEST(SdlBackendFactory, AVideoDriverThatIsNotThereIsAClearError) {
   ScopedEnvironment env;
   env.set("SDL_VIDEODRIVER", "no-such-driver");
   SdlOpenFailure failure;
-  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  std::unique_ptr<Backend> pc = openTheModule(&failure);
   EXPECT_FALSE(pc);
   // Asked for by name, so not the want of a display but of that driver.
   EXPECT_EQ(failure.kind, SdlOpenFailure::Kind::kWindow);
@@ -607,7 +613,7 @@ TEST(SdlBackendFactory, WithoutADisplayNoInvisibleWindowIsOpened) {
   env.set("DISPLAY", nullptr);
   env.set("WAYLAND_DISPLAY", nullptr);
   SdlOpenFailure failure;
-  std::unique_ptr<Backend> pc = makeSdlBackend(&failure);
+  std::unique_ptr<Backend> pc = openTheModule(&failure);
   if (pc) {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     ASSERT_NE(driver, "offscreen") << "a window nobody can see was opened";

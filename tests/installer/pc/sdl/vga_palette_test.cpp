@@ -5,9 +5,17 @@
 #include <array>
 
 #include "pc/backend.h"
+#include "pc/vga_palette.h"
 
 namespace pc::sdl {
 namespace {
+
+// What the window loads when mode 13h is set: the virtual PC's BIOS palette.
+Dac graphicsDac() {
+  Dac dac{};
+  defaultVgaPalette(dac.data());
+  return dac;
+}
 
 std::array<int, 3> entry(const Dac& dac, int i) {
   return {dac[static_cast<std::size_t>(i * 3)], dac[static_cast<std::size_t>(i * 3 + 1)],
@@ -49,13 +57,13 @@ TEST(SdlDefaultPalettes, KnownEntries) {
       {"13h black end", true, 255, {0, 0, 0}},
   };
   const Dac text = defaultTextDac();
-  const Dac graphics = defaultGraphicsDac();
+  const Dac graphics = graphicsDac();
   for (const Case& c : cases)
     EXPECT_EQ(entry(c.graphics ? graphics : text, c.index), c.rgb) << c.name;
 }
 
 TEST(SdlDefaultPalettes, AllComponentsAreSixBit) {
-  for (const Dac& dac : {defaultTextDac(), defaultGraphicsDac()}) {
+  for (const Dac& dac : {defaultTextDac(), graphicsDac()}) {
     for (uint8_t v : dac) EXPECT_LE(v, 63);
   }
 }

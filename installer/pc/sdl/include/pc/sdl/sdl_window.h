@@ -6,19 +6,19 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/backend.h"
-#include "pc/input_script.h"
 #include "pc/sdl/bios_keyboard.h"
 #include "pc/sdl/key_queue.h"
 #include "pc/sdl/mouse_tracker.h"
 #include "pc/sdl/pacing.h"
 #include "pc/sdl/script_player.h"
+#include "pc/sdl/sdl_options.h"
 #include "pc/sdl/text_screen.h"
 #include "pc/sdl/vga_palette.h"
+#include "pc/sdl/window_host.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -27,28 +27,13 @@ union SDL_Event;
 
 namespace pc::sdl {
 
-struct SdlOptions {
-  ScaleMode scale = ScaleMode::kAspect;
-  bool fullscreen = false;
-  std::string screenshotDir;  // empty: screenshotDirectory()
-  // With a script the keyboard and the mouse are the script's: its keys and pointer reach the
-  // program where the host's would, the host's own go nowhere (the window's shortcuts still
-  // work), `snap` captures go to captureDirectory, and once the script is used up the run ends
-  // as a headless one does (kExitScriptExhausted).
-  std::optional<InputScript> script;
-  std::string captureDirectory = ".";
-};
-
-// Reads TARNIX_SCALE and TARNIX_FULLSCREEN; an unknown value is reported on standard error and
-// the default kept.
-SdlOptions sdlOptionsFromEnvironment();
-
 class SdlBackend final : public Backend {
  public:
   // Null when the window cannot be opened: *error says why, and *noDisplay tells whether it
-  // is because there is no display at all.
-  static std::unique_ptr<SdlBackend> open(const SdlOptions& options, std::string* error,
-                                          bool* noDisplay = nullptr);
+  // is because there is no display at all. What the window needs of the program comes from
+  // `host` (programWindowHost() when the window is opened in the program itself).
+  static std::unique_ptr<SdlBackend> open(const WindowHost& host, const SdlOptions& options,
+                                          std::string* error, bool* noDisplay = nullptr);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -94,7 +79,7 @@ class SdlBackend final : public Backend {
   bool scripted() const { return script_.has_value(); }
 
  private:
-  explicit SdlBackend(const SdlOptions& options);
+  SdlBackend(const WindowHost& host, const SdlOptions& options);
   bool init(std::string* error);
   bool noDisplay_ = false;
 
@@ -126,6 +111,7 @@ class SdlBackend final : public Backend {
   int64_t nowNs() const;
   void sleepUntilNs(int64_t deadlineNs);
 
+  WindowHost host_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* pictureTexture_ = nullptr;

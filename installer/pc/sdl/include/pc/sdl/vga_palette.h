@@ -10,10 +10,9 @@ namespace pc::sdl {
 
 using Dac = std::array<uint8_t, 768>;
 
-// Mode 3: the 64 colours of the EGA-compatible text palette, the rest black.
+// Mode 3: the 64 colours of the EGA-compatible text palette, the rest black. (Mode 13h loads
+// the virtual PC's BIOS palette, pc/vga_palette.h, the same the headless PC loads.)
 Dac defaultTextDac();
-// Mode 13h: the virtual PC's BIOS palette (pc/vga_palette.h), the same the headless PC loads.
-Dac defaultGraphicsDac();
 
 // 0xFFRRGGBB for every DAC entry, scaled as the PNG captures scale it.
 std::array<uint32_t, 256> argbPalette(const Dac& dac);
