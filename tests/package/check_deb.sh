@@ -37,6 +37,18 @@ expected_files | sed 's|^|./usr/|' | sort >"$work/expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/actual"
 diff -u "$work/expected" "$work/actual" || fail "the package does not hold the expected files"
 
+# The package's installer, unpacked anywhere, opens its window from the package's module: it
+# looks for the module relative to itself.
+if [[ -n $WINDOW_MODULE ]]; then
+  if command -v xvfb-run >/dev/null; then
+    dpkg-deb -x "$deb" "$work/root"
+    window_reaches_menu "$work/root/usr/bin/tarnix-install" "$build/cd-image" "$work/window"
+    echo "the package's tarnix-install opens its window from /usr/$WINDOW_MODULE"
+  else
+    echo "NOTE: xvfb-run is not installed, so the package's window is not tried"
+  fi
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 wanted=(libc6 libstdc++6 libpng16-16 libsdl2-2.0-0)

@@ -116,23 +116,7 @@ window)
     exit 77
   }
   need xvfb-run
-  mkdir -p "$work/home" "$work/cd" "$work/captures"
-  # The CD's own installer and its module stay off: the installed ones are under test.
-  cp -r "$build/cd-image/." "$work/cd"
-  rm -f "$work/cd/INSTALL.EXE" "$work/cd/$(basename "$WINDOW_MODULE")"
-  : >"$work/machine.conf"
-  printf 'wait 300\nsnap menu\ndown Ctrl\ndown Alt\npress Backspace\n' >"$work/input"
-  status=0
-  # No SDL_VIDEODRIVER: SDL takes Xvfb's display, and refuses its drivers that draw into
-  # memory, so a run that gets to the menu has had a real window.
-  (cd "$work" && env -u TARNIX_PC -u SDL_VIDEODRIVER HOME=$work/home \
-    TARNIX_CONFIG=$work/machine.conf TARNIX_INPUT=$work/input TARNIX_CAPTURE=$work/captures \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$prefix/bin/tarnix-install" --cd "$work/cd" \
-    >"$work/out" 2>&1) || status=$?
-  cat "$work/out"
-  [[ $status -eq 0 ]] || fail "the installed tarnix-install ended with $status"
-  grep -q "Pressed the magic combination." "$work/out" || fail "the installer did not get to its menu"
-  [[ -s $work/captures/menu.png ]] || fail "the window captured no menu"
+  window_reaches_menu "$prefix/bin/tarnix-install" "$build/cd-image" "$work/window"
   echo "PASS: the installed tarnix-install opens its window from $WINDOW_MODULE"
   ;;
 quellan)
