@@ -41,5 +41,14 @@ TEST(NoWindowTest, TheCauseAndTheWayOn) {
   }
 }
 
+TEST(NoWindowTest, AWindowModuleThatCannotBeLoadedIsNamedAndADesktopIsNotTheWayOn) {
+  EXPECT_EQ(noWindowModuleMessage("its window module /opt/bin/tarnix-install-sdl.so cannot be "
+                                  "loaded: invalid ELF header"),
+            "install: cannot open a window: its window module /opt/bin/tarnix-install-sdl.so "
+            "cannot be loaded: invalid ELF header.\n"
+            "Reinstall tarnix (or build it again), or set TARNIX_PC=headless to run install "
+            "without a window (for scripts).\n");
+}
+
 }  // namespace
 }  // namespace app
