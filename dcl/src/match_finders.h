@@ -79,9 +79,12 @@ class PairTable {
   std::vector<int> last_;
 };
 
-// Every position is linked to the previous one with the same hash of its first three bytes; a
-// search walks that chain from the nearest, up to `depth` links. Adding a position costs one
-// store, so the positions inside a long match are cheap to skip.
+// Every position is linked to the previous one with the same hash of its first three bytes, and
+// to the one before that; a search walks that chain from the nearest, up to `depth` links. A walk
+// that took one link at a time would wait for each load before it could start the next: with
+// two, a load brings the next two candidates, and both are tested while the one after is on its
+// way. Adding a position costs two stores, so the positions inside a long match are cheap to
+// skip.
 class HashChainFinder {
  public:
   HashChainFinder(int dictionaryBytes, int hashBits, int depth, int niceLength)
@@ -91,7 +94,7 @@ class HashChainFinder {
         niceLength_(niceLength),
         mask_(2 * dictionaryBytes - 1),
         head_(1u << hashBits, kEmpty),
-        prev_(2 * dictionaryBytes, kEmpty) {}
+        links_(2 * dictionaryBytes, Links{kEmpty, kEmpty}) {}
 
   // Matches longer than `longerThan` (at least 2) at pos, each longer than the one before, into
   // out; returns their count. `lowest` is the first position a match may start at; maxLength at
@@ -104,10 +107,7 @@ class HashChainFinder {
   // The match of 3 at the nearest candidate alone, where a short match is to be found.
   int findNearest(const uint8_t* data, int pos, int lowest, int /*maxLength*/, Match* out,
                   int longerThan = 2) {
-    int& head = head_[hash3(data + pos, hashBits_)];
-    const int cand = head;
-    head = pos;
-    prev_[pos & mask_] = cand;
+    const int cand = link(data, pos).nearer;
     if (longerThan >= 3 || cand < std::max(lowest, pos - dictionaryBytes_)) return 0;
     if (load3(data + cand) != load3(data + pos)) return 0;
     out[0] = {3, pos - cand};
@@ -118,60 +118,78 @@ class HashChainFinder {
                     int longerThan = 2) {
     // Locals throughout: the stores into the tables are of int and could otherwise alias every
     // int member, which the compiler would then read again after each of them.
-    int* const prev = prev_.data();
+    const Links* const links = links_.data();
     const unsigned mask = static_cast<unsigned>(mask_);
-    int& head = head_[hash3(data + pos, hashBits_)];
-    int cand = head;
-    head = pos;
-    prev[pos & mask] = cand;
+    Links next = link(data, pos);
     lowest = std::max(lowest, pos - dictionaryBytes_);
     const int enough = std::min(niceLength_, maxLength);
     const uint8_t* const here = data + pos;
     int best = longerThan;
     if (best >= maxLength) return 0;
-    uint8_t next = here[best];
+    uint8_t ahead = here[best];
     // A candidate's byte at the best length so far is probe[cand].
     const uint8_t* probe = data + best;
     int count = 0;
-    while (cand >= lowest && depth-- > 0) {
-      // The byte just past the best so far must agree, or this candidate cannot be longer. A
-      // candidate of another hash that gets past it falls short of 3 in the compare.
+    // The byte just past the best so far must agree, or a candidate cannot be longer. A
+    // candidate of another hash that gets past it falls short of 3 in the compare. True when
+    // the search is done.
+    auto visit = [&](int cand) {
       // Within reach a position is never negative: read as unsigned, it needs no widening.
-      if (probe[static_cast<unsigned>(cand)] == next) {
-        const int length = matchLength(data + cand, here, 0, maxLength);
-        if (length > best) {
-          best = length;
-          out[count++] = {length, pos - cand};
-          if (length >= enough) break;
-          next = here[best];
-          probe = data + best;
-        }
-      }
-      cand = prev[cand & mask];
+      if (probe[static_cast<unsigned>(cand)] != ahead) return false;
+      const int length = matchLength(data + cand, here, 0, maxLength);
+      if (length <= best) return false;
+      best = length;
+      out[count++] = {length, pos - cand};
+      if (length >= enough) return true;
+      ahead = here[best];
+      probe = data + best;
+      return false;
+    };
+    // A link of a position out of reach may be stale, but the walk ends at that position, before
+    // it would follow the link.
+    while (depth >= 2) {
+      if (next.nearer < lowest || visit(next.nearer)) return count;
+      if (next.further < lowest || visit(next.further)) return count;
+      depth -= 2;
+      next = links[next.further & mask];
     }
+    if (depth == 1 && next.nearer >= lowest) visit(next.nearer);
     return count;
   }
 
   // Adds pos without searching.
-  void insert(const uint8_t* data, int pos, int /*lowest*/, int /*maxLength*/) {
-    int& head = head_[hash3(data + pos, hashBits_)];
-    prev_[pos & mask_] = head;
-    head = pos;
-  }
+  void insert(const uint8_t* data, int pos, int /*lowest*/, int /*maxLength*/) { link(data, pos); }
 
   void rebase(int shift) {
     rebasePositions(head_, shift);
-    rebasePositions(prev_, shift);
+    for (Links& l : links_) {
+      l.nearer = l.nearer >= shift ? l.nearer - shift : kEmpty;
+      l.further = l.further >= shift ? l.further - shift : kEmpty;
+    }
   }
 
  private:
+  struct Links {
+    int nearer;   // the previous position of the same hash
+    int further;  // the one before that
+  };
+
+  // Adds pos to its chain; returns its links.
+  Links link(const uint8_t* data, int pos) {
+    int& head = head_[hash3(data + pos, hashBits_)];
+    const Links l{head, links_[static_cast<unsigned>(head) & static_cast<unsigned>(mask_)].nearer};
+    head = pos;
+    links_[pos & mask_] = l;
+    return l;
+  }
+
   int dictionaryBytes_;
   int hashBits_;
   int depth_;
   int niceLength_;
   int mask_;
   std::vector<int> head_;
-  std::vector<int> prev_;
+  std::vector<Links> links_;
 };
 
 // A binary search tree per hash of three bytes, of the positions within reach ordered by the
