@@ -83,6 +83,8 @@ constexpr int stepDistance(Step s) {
   return static_cast<int>(s & 0xFFFF);
 }
 constexpr Step kUnreached = packStep(kInfinite, 0, 0);
+// More than any path through a block costs, and still far from overflowing when added to one.
+constexpr uint32_t kUnreachablePrice = 1u << 30;
 constexpr Step kPriceBits = ~uint64_t{0} << 32;
 
 // The costs again, as steps to add to a step's price: adding one to a price gives the step of
@@ -91,13 +93,16 @@ struct StepCosts {
   std::array<Step, 256> literal{};
   std::array<Step, kMaxMatch + 1> length{};  // its cost and the length
   std::array<Step, 4097> distance{};         // its cost and the distance
-  std::array<Step, 257> pair{};              // a whole match of 2: cost, length and distance
+  // A whole match of 2: cost, length and distance. The last stands for no pair within reach: its
+  // price is so high that the literals to the same position always beat it.
+  std::array<Step, 258> pair{};
 
   explicit StepCosts(const Costs& c) {
     for (int b = 0; b < 256; ++b) literal[b] = packStep(c.literal[b], 1, 0);
     for (int l = kMinMatch; l <= kMaxMatch; ++l) length[l] = packStep(c.length[l], l, 0);
     for (int d = 1; d <= 4096; ++d) distance[d] = packStep(c.distance[d], 0, d);
     for (int d = 1; d <= 256; ++d) pair[d] = packStep(c.length[2] + c.shortDistance[d], 2, d);
+    pair[257] = packStep(kUnreachablePrice, 2, 0);
   }
 };
 
@@ -222,10 +227,10 @@ struct Imploder::Impl {
       // nearest candidates, where those are found, are still tried.
       const bool dominated = (at[i + 1] & kPriceBits) <= here;
       const int maxLength = std::min(kMaxMatch, end - pos);
-      const int pair = pairs.nearestThenInsert(data, pos);
-      if (pair >= lowest && pos - pair <= 256) {
-        at[i + 2] = std::min(at[i + 2], here + pairStep[pos - pair]);
-      }
+      // Positions out of reach are far below: the distance is then past the last entry.
+      const unsigned pair =
+          std::min(static_cast<unsigned>(pos - pairs.nearestThenInsert(data, pos)), 257u);
+      at[i + 2] = std::min(at[i + 2], here + pairStep[pair]);
       // Where every start from here is no cheaper than the furthest match's limit, a match is of
       // use only if it reaches past that match's end (see the pruning below); the search after a
       // long match taken as it is needs all it finds.
