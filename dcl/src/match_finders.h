@@ -99,8 +99,10 @@ class HashChainFinder {
   // Matches longer than `longerThan` (at least 2) at pos, each longer than the one before, into
   // out; returns their count. `lowest` is the first position a match may start at; maxLength at
   // least 3. Adds pos to its chain.
-  int find(const uint8_t* data, int pos, int lowest, int maxLength, Match* out,
-           int longerThan = 2) {
+  // Inlined, as the search of every position is: a call would cost more than the test that often
+  // ends it.
+  [[gnu::always_inline]] int find(const uint8_t* data, int pos, int lowest, int maxLength,
+                                  Match* out, int longerThan = 2) {
     return findWithDepth(data, pos, lowest, maxLength, depth_, out, longerThan);
   }
 
@@ -114,14 +116,22 @@ class HashChainFinder {
     return 1;
   }
 
-  int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength, int depth, Match* out,
-                    int longerThan = 2) {
+  [[gnu::always_inline]] int findWithDepth(const uint8_t* data, int pos, int lowest, int maxLength,
+                                           int depth, Match* out, int longerThan = 2) {
     // Locals throughout: the stores into the tables are of int and could otherwise alias every
     // int member, which the compiler would then read again after each of them.
     const Links* const links = links_.data();
     const unsigned mask = static_cast<unsigned>(mask_);
-    Links next = link(data, pos);
     lowest = std::max(lowest, pos - dictionaryBytes_);
+    // A match longer than longerThan holds the three bytes that end at its byte longerThan. Where
+    // those occur too late to begin a match within reach, only a match nearer than their offset
+    // could be longer, and the nearest candidate shows whether there is one: the search is over
+    // before it starts. Inside a long match, where only a longer one is looked for, that spares
+    // many of the deep walks that would find nothing.
+    const int offset = longerThan - 2;
+    const int latest = head_[hash3(data + pos + offset, hashBits_)];
+    Links next = link(data, pos);
+    if (latest - offset < lowest && next.nearer < pos - offset) return 0;
     const int enough = std::min(niceLength_, maxLength);
     const uint8_t* const here = data + pos;
     int best = longerThan;
