@@ -234,8 +234,8 @@ struct Imploder::Impl {
       // Where every start from here is no cheaper than the furthest match's limit, a match is of
       // use only if it reaches past that match's end (see the pruning below); the search after a
       // long match taken as it is needs all it finds.
-      const int longerThan =
-          ((carryFrom == 0) & (i + 3 <= reachEnd) & (here >= reachBar)) ? reachEnd - i : 2;
+      const int inside = (carryFrom == 0) & (i + 3 <= reachEnd) & (here >= reachBar);
+      const int longerThan = 2 + ((reachEnd - i - 2) & -inside);
       const int n = dominated ? finder.findNearest(data, pos, lowest, maxLength, found, longerThan)
                               : finder.find(data, pos, lowest, maxLength, found, longerThan);
       int from = 3;

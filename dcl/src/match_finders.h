@@ -93,7 +93,7 @@ class HashChainFinder {
         depth_(depth),
         niceLength_(niceLength),
         mask_(2 * dictionaryBytes - 1),
-        head_(1u << hashBits, kEmpty),
+        heads_(1u << hashBits, Links{kEmpty, kEmpty}),
         links_(2 * dictionaryBytes, Links{kEmpty, kEmpty}) {}
 
   // Matches longer than `longerThan` (at least 2) at pos, each longer than the one before, into
@@ -129,9 +129,9 @@ class HashChainFinder {
     // before it starts. Inside a long match, where only a longer one is looked for, that spares
     // many of the deep walks that would find nothing.
     const int offset = longerThan - 2;
-    const int latest = head_[hash3(data + pos + offset, hashBits_)];
+    const int latest = heads_[hash3(data + pos + offset, hashBits_)].nearer;
     Links next = link(data, pos);
-    if (latest - offset < lowest && next.nearer < pos - offset) return 0;
+    if ((latest - offset < lowest) & (next.nearer < pos - offset)) return 0;
     const int enough = std::min(niceLength_, maxLength);
     const uint8_t* const here = data + pos;
     int best = longerThan;
@@ -143,6 +143,10 @@ class HashChainFinder {
     // The byte just past the best so far must agree, or a candidate cannot be longer. A
     // candidate of another hash that gets past it falls short of 3 in the compare. True when
     // the search is done.
+    //
+    // A match longer than a new best holds the three bytes that end at the best's length, as
+    // above; where they occur too late, and the walk has passed the distances at which a match
+    // could overlap them, nothing further on can be longer either.
     auto visit = [&](int cand) {
       // Within reach a position is never negative: read as unsigned, it needs no widening.
       if (probe[static_cast<unsigned>(cand)] != ahead) return false;
@@ -153,7 +157,8 @@ class HashChainFinder {
       if (length >= enough) return true;
       ahead = here[best];
       probe = data + best;
-      return false;
+      const int last = heads_[hash3(here + best - 2, hashBits_)].nearer - (best - 2);
+      return last < lowest && pos - cand >= best - 2;
     };
     // A link of a position out of reach may be stale, but the walk ends at that position, before
     // it would follow the link.
@@ -171,10 +176,11 @@ class HashChainFinder {
   void insert(const uint8_t* data, int pos, int /*lowest*/, int /*maxLength*/) { link(data, pos); }
 
   void rebase(int shift) {
-    rebasePositions(head_, shift);
-    for (Links& l : links_) {
-      l.nearer = l.nearer >= shift ? l.nearer - shift : kEmpty;
-      l.further = l.further >= shift ? l.further - shift : kEmpty;
+    for (std::vector<Links>* table : {&heads_, &links_}) {
+      for (Links& l : *table) {
+        l.nearer = l.nearer >= shift ? l.nearer - shift : kEmpty;
+        l.further = l.further >= shift ? l.further - shift : kEmpty;
+      }
     }
   }
 
@@ -184,11 +190,12 @@ class HashChainFinder {
     int further;  // the one before that
   };
 
-  // Adds pos to its chain; returns its links.
+  // Adds pos to its chain; returns its links. A hash keeps its two latest positions, so that
+  // the links of a new one are read in one load, not in two one after the other.
   Links link(const uint8_t* data, int pos) {
-    int& head = head_[hash3(data + pos, hashBits_)];
-    const Links l{head, links_[static_cast<unsigned>(head) & static_cast<unsigned>(mask_)].nearer};
-    head = pos;
+    Links& head = heads_[hash3(data + pos, hashBits_)];
+    const Links l = head;
+    head = {pos, l.nearer};
     links_[pos & mask_] = l;
     return l;
   }
@@ -198,7 +205,7 @@ class HashChainFinder {
   int depth_;
   int niceLength_;
   int mask_;
-  std::vector<int> head_;
+  std::vector<Links> heads_;  // the latest position of each hash, and the one before
   std::vector<Links> links_;
 };
 
