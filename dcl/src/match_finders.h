@@ -141,34 +141,55 @@ class HashChainFinder {
     const uint8_t* probe = data + best;
     int count = 0;
     // The byte just past the best so far must agree, or a candidate cannot be longer. A
-    // candidate of another hash that gets past it falls short of 3 in the compare. True when
-    // the search is done.
+    // candidate of another hash that gets past it falls short of 3 in the compare.
     //
     // A match longer than a new best holds the three bytes that end at the best's length, as
-    // above; where they occur too late, and the walk has passed the distances at which a match
-    // could overlap them, nothing further on can be longer either.
+    // above, and so lies on their chain too, at that offset: once the walk has passed the
+    // distances at which a match could overlap them, the chain that is followed on can be
+    // either. Where they occur too late, nothing further on can be longer; where their latest
+    // occurrence lies beyond the candidate just met, their chain skips what this one would
+    // still walk through. On that chain every candidate agrees at the best's length, and the
+    // first byte is the one to test instead.
+    int shift = 0;  // the offset of the three bytes whose chain is walked
+    enum Visit { kGoOn, kDone, kSwitched };
     auto visit = [&](int cand) {
       // Within reach a position is never negative: read as unsigned, it needs no widening.
-      if (probe[static_cast<unsigned>(cand)] != ahead) return false;
+      if (probe[static_cast<unsigned>(cand)] != ahead) return kGoOn;
       const int length = matchLength(data + cand, here, 0, maxLength);
-      if (length <= best) return false;
+      if (length <= best) return kGoOn;
       best = length;
       out[count++] = {length, pos - cand};
-      if (length >= enough) return true;
+      if (length >= enough) return kDone;
       ahead = here[best];
       probe = data + best;
-      const int last = heads_[hash3(here + best - 2, hashBits_)].nearer - (best - 2);
-      return last < lowest && pos - cand >= best - 2;
+      if (pos - cand < best - 2) return kGoOn;
+      const int latestEnd = heads_[hash3(here + best - 2, hashBits_)].nearer;
+      const int latestStart = latestEnd - (best - 2);
+      if (latestStart < lowest) return kDone;
+      if (latestStart >= cand) return kGoOn;
+      shift = best - 2;
+      next = {latestEnd, links[static_cast<unsigned>(latestEnd) & mask].nearer};
+      ahead = here[0];
+      probe = data;
+      return kSwitched;
     };
-    // A link of a position out of reach may be stale, but the walk ends at that position, before
-    // it would follow the link.
+    // The chain holds the positions of the three bytes at `shift`, the candidates lie that far
+    // before them. A link of a position out of reach may be stale, but the walk ends at that
+    // position, before it would follow the link.
     while (depth >= 2) {
-      if (next.nearer < lowest || visit(next.nearer)) return count;
-      if (next.further < lowest || visit(next.further)) return count;
-      depth -= 2;
+      if (next.nearer - shift < lowest) return count;
+      Visit v = visit(next.nearer - shift);
+      --depth;
+      if (v == kDone) return count;
+      if (v == kSwitched) continue;
+      if (next.further - shift < lowest) return count;
+      v = visit(next.further - shift);
+      --depth;
+      if (v == kDone) return count;
+      if (v == kSwitched) continue;
       next = links[next.further & mask];
     }
-    if (depth == 1 && next.nearer >= lowest) visit(next.nearer);
+    if (depth == 1 && next.nearer - shift >= lowest) visit(next.nearer - shift);
     return count;
   }
 
