@@ -19,7 +19,7 @@ LevelParams levelParams(int level) {
       {Finder::kHashChain, Parser::kLazy, 13, 16, 64, 16, true},
       {Finder::kHashChain, Parser::kCheapestPath, 13, 8, 16, 0, false},
       {Finder::kHashChain, Parser::kCheapestPath, 13, 16, 32, 0, false},
-      {Finder::kHashChain, Parser::kCheapestPath, 15, 48, 80, 0, false},
+      {Finder::kHashChain, Parser::kCheapestPath, 15, 48, 56, 0, false},
       {Finder::kHashChain, Parser::kCheapestPath, 13, 128, 128, 0, false},
       {Finder::kBinaryTree, Parser::kCheapestPath, 13, 4096, 128, 0, false},
       {Finder::kBinaryTree, Parser::kCheapestPath, 13, 4096, kMaxMatch, 0, false},
