@@ -35,7 +35,10 @@ window_reaches_menu() {
   rm -f "$work/cd/INSTALL.EXE" "$work/cd/$(basename "$WINDOW_MODULE")"
   : >"$work/machine.conf"
   printf 'wait 300\nsnap menu\ndown Ctrl\ndown Alt\npress Backspace\n' >"$work/input"
+  # SDL's D-Bus connection to a real display keeps its allocations until the process ends,
+  # which LeakSanitizer would take for leaks.
   (cd "$work" && env -u TARNIX_PC -u SDL_VIDEODRIVER HOME=$work/home \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
     TARNIX_CONFIG=$work/machine.conf TARNIX_INPUT=$work/input TARNIX_CAPTURE=$work/captures \
     xvfb-run -a -s "-screen 0 1024x768x24" "$installer" --cd "$work/cd" >"$work/out" 2>&1) ||
     status=$?
