@@ -17,9 +17,12 @@ namespace {
 
 using namespace detail;
 
-// Bytes encoded together: the cheapest path is found over one block at a time, and the buffer
-// slides on by a block once one is encoded.
+// Bytes encoded together: the cheapest path is found over one block at a time.
 constexpr int kBlockBytes = 1 << 16;
+// Blocks the buffer holds after the history. It slides only once they are all encoded: each
+// slide moves every position the finders hold, and a buffer of several blocks spares most of
+// those passes over the tables.
+constexpr int kBlocksPerSlide = 8;
 constexpr uint32_t kInfinite = std::numeric_limits<uint32_t>::max();
 // Most matches a finder reports at one position: one per length from 3 up.
 constexpr int kMaxMatchesAtOnce = kMaxMatch - 2;
@@ -116,9 +119,11 @@ struct Imploder::Impl {
   LevelParams params;
   bool finished = false;
 
-  // The last dictionary's worth of history, then the block being gathered. Before the first
-  // slide the history is not there yet and positions below `firstValid` hold nothing.
+  // The last dictionary's worth of history, the blocks encoded since the last slide, then the
+  // block being gathered, from `blockBegin`. Before the first slide the history is not there yet
+  // and positions below `firstValid` hold nothing.
   std::vector<uint8_t> buffer;
+  int blockBegin;
   int fill;
   int firstValid;
   int nextInsert;  // the first position not yet added to the finders
@@ -138,7 +143,8 @@ struct Imploder::Impl {
         dictionaryBits(std::countr_zero(static_cast<unsigned>(d)) - 6),
         sink(std::move(s)),
         params(levelParams(level)),
-        buffer(dictionaryBytes + kBlockBytes + kComparePadBytes),
+        buffer(dictionaryBytes + kBlocksPerSlide * kBlockBytes + kComparePadBytes),
+        blockBegin(dictionaryBytes),
         fill(dictionaryBytes),
         firstValid(dictionaryBytes),
         nextInsert(dictionaryBytes),
@@ -155,7 +161,7 @@ struct Imploder::Impl {
     out.putByte(static_cast<uint8_t>(dictionaryBits));
   }
 
-  int blockStart() const { return dictionaryBytes; }
+  int blockStart() const { return blockBegin; }
 
   // Adds the positions before `end` to the finders; a position needs three bytes to hash.
   template <class FinderT>
@@ -428,6 +434,7 @@ struct Imploder::Impl {
   // Keeps the last dictionary's worth of bytes as history for the next block.
   void slide() {
     const int shift = fill - dictionaryBytes;
+    blockBegin -= shift;
     std::memmove(buffer.data(), buffer.data() + shift, dictionaryBytes);
     pairs.rebase(shift);
     if (chains) chains->rebase(shift);
@@ -447,7 +454,8 @@ struct Imploder::Impl {
       size -= n;
       if (fill == capacity) {
         parseBlock(fill);
-        slide();
+        blockBegin = fill;
+        if (fill == dictionaryBytes + kBlocksPerSlide * kBlockBytes) slide();
       }
     }
   }

@@ -6,8 +6,8 @@
 // The format's distance codes grow with the distance, so the nearest occurrence of a length is
 // also its cheapest.
 //
-// Positions are indices into the encoder's buffer. Every 65536 bytes the buffer slides and
-// rebase() moves every stored position down with it; positions that fall off the front become
+// Positions are indices into the encoder's buffer. When the buffer slides, rebase() moves every
+// stored position down with it; positions that fall off the front become
 // kEmpty, which is never within reach of any position. The links of a position live in a ring
 // of twice the dictionary, so a position within reach never shares its slot with the one
 // being added.

@@ -62,6 +62,8 @@ std::vector<Input> inputs() {
        }()},
       {"text chunk of 262144 bytes", textOf(262144)},
       {"text, noise, text", mixed},
+      // The buffer slides after several blocks: matches reach back across two slides.
+      {"text across two slides of the buffer", textOf(1200000)},
   };
 }
 
