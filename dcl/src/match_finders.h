@@ -64,18 +64,24 @@ class PairTable {
   PairTable() : last_(1u << 16, kEmpty) {}
   // The nearest earlier position of the pair at pos, then pos itself is recorded.
   int nearestThenInsert(const uint8_t* data, int pos) {
-    int& slot = last_[data[pos] | (data[pos + 1] << 8)];
+    int& slot = last_[pairAt(data + pos)];
     const int previous = slot;
     slot = pos;
     return previous;
   }
-  void insert(const uint8_t* data, int pos) { last_[data[pos] | (data[pos + 1] << 8)] = pos; }
-  int nearest(const uint8_t* data, int pos) const {
-    return last_[data[pos] | (data[pos + 1] << 8)];
-  }
+  void insert(const uint8_t* data, int pos) { last_[pairAt(data + pos)] = pos; }
+  int nearest(const uint8_t* data, int pos) const { return last_[pairAt(data + pos)]; }
   void rebase(int shift) { rebasePositions(last_, shift); }
 
  private:
+  // The two bytes read as one word: which of them lands in the high bits does not matter, each
+  // pair still has a slot of its own.
+  static unsigned pairAt(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+
   std::vector<int> last_;
 };
 
