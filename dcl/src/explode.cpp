@@ -34,7 +34,9 @@ static_assert(kSlideAt > kLargestDictionary + 4096, "too little room between two
 
 struct State {
   uint64_t bitBuffer;
-  unsigned bitCount;  // valid bits in bitBuffer; the bits above them are zero
+  // Valid bits in bitBuffer. The bits above them are zero or, after a word-wide refill, the
+  // stream's next bits, which the next refill ORs in again at the same places.
+  unsigned bitCount;
   unsigned inputPos;
   unsigned inputEnd;
   bool inputEnded;
