@@ -537,11 +537,37 @@ TEST(FindHostInstallerTest, BesideTheProgramFirstThenThePath) {
   EXPECT_EQ(findHostInstaller("", ""), "");
 }
 
+// The DOSBox on the PATH, or empty where there is none.
+std::string installedDosbox() {
+  const char* path = std::getenv("PATH");
+  return findExecutable("dosbox", path == nullptr ? "" : path);
+}
+
+// Starts the request in the real emulator with HOME (where DOSBox keeps its settings) in the
+// test's tree and SDL drawing and playing nowhere, then gives the test's environment back.
+int startInEmulator(const MachineConfig& config, const ProgramRequest& request,
+                    const std::string& home, std::string* why) {
+  const char* oldHome = std::getenv("HOME");
+  const std::optional<std::string> savedHome =
+      oldHome == nullptr ? std::nullopt : std::optional<std::string>(oldHome);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int code = startProgram(config, DriveTable(config), request, why);
+  if (savedHome) {
+    ::setenv("HOME", savedHome->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::unsetenv("SDL_AUDIODRIVER");
+  return code;
+}
+
 // The real emulator with the CD an ISO image: a batch file inside it runs from the mounted
 // image, reads a file of the image and writes to C:, and the image cannot be written.
 TEST(DosboxTest, ABatchFileRunsFromAnIsoImage) {
-  const char* path = std::getenv("PATH");
-  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  const std::string dosbox = installedDosbox();
   if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
   testing_tree::TempTree tree;
   tree.dir("c/GAME");
@@ -557,24 +583,11 @@ TEST(DosboxTest, ABatchFileRunsFromAnIsoImage) {
   config.cdDrive = 'D';
   config.dosEmulator =
       dosbox + " -conf " TARNIX_TEST_SOURCE_DIR "/tests/journey/fixtures/dosbox.conf";
-  const char* home = std::getenv("HOME");
-  const std::optional<std::string> savedHome =
-      home == nullptr ? std::nullopt : std::optional<std::string>(home);
-  ::setenv("HOME", tree.path("home").c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ProgramRequest request;
   request.program = "D:\\GO.BAT";
   request.directory = "D:\\";
   std::string why;
-  const int code = startProgram(config, DriveTable(config), request, &why);
-  if (savedHome) {
-    ::setenv("HOME", savedHome->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  ::unsetenv("SDL_VIDEODRIVER");
-  ::unsetenv("SDL_AUDIODRIVER");
+  const int code = startInEmulator(config, request, tree.path("home"), &why);
   EXPECT_EQ(code, 0) << why;
   EXPECT_EQ(tree.read("c/GAME/HELLO.TXT"), "from the image\r\n");
   EXPECT_EQ(tree.read("c/GAME/CWD.TXT"), "D:\\\r\n");
@@ -593,8 +606,7 @@ namespace {
 // DOS variables set. Its window goes to SDL's dummy driver and its settings file to a temporary
 // home, so the run leaves nothing behind.
 TEST(DosboxTest, ABatchFileRunsInTheEmulator) {
-  const char* path = std::getenv("PATH");
-  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  const std::string dosbox = installedDosbox();
   if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
   testing_tree::TempTree tree;
   tree.dir("c/GAME");
@@ -606,25 +618,12 @@ TEST(DosboxTest, ABatchFileRunsInTheEmulator) {
   config.drive('D').readOnly = true;
   config.cdDrive = 'D';
   config.dosEmulator = dosbox;
-  const char* home = std::getenv("HOME");
-  const std::optional<std::string> savedHome =
-      home == nullptr ? std::nullopt : std::optional<std::string>(home);
-  ::setenv("HOME", tree.path("home").c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ProgramRequest request;
   request.program = "D:\\GO.BAT";
   request.directory = "C:\\GAME";
   request.environment = {"DOS4G=QUIET", "COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
   std::string why;
-  const int code = startProgram(config, DriveTable(config), request, &why);
-  if (savedHome) {
-    ::setenv("HOME", savedHome->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  ::unsetenv("SDL_VIDEODRIVER");
-  ::unsetenv("SDL_AUDIODRIVER");
+  const int code = startInEmulator(config, request, tree.path("home"), &why);
   EXPECT_EQ(code, 0) << why;
   EXPECT_EQ(tree.read("c/GAME/OUT.TXT"), "QUIET\r\n");
   EXPECT_EQ(tree.read("c/GAME/CWD.TXT"), "C:\\GAME\r\n");
@@ -633,8 +632,7 @@ TEST(DosboxTest, ABatchFileRunsInTheEmulator) {
 // A read-only C: stays unwritten in the real emulator, and a drive with a size limit reports
 // the room the limit leaves.
 TEST(DosboxTest, AReadOnlyDriveStaysUnwrittenAndALimitShowsItsRoom) {
-  const char* path = std::getenv("PATH");
-  const std::string dosbox = findExecutable("dosbox", path == nullptr ? "" : path);
+  const std::string dosbox = installedDosbox();
   if (dosbox.empty()) GTEST_SKIP() << "dosbox is not installed";
   testing_tree::TempTree tree;
   tree.file("c/OLD.TXT", "old\r\n");
@@ -653,24 +651,11 @@ TEST(DosboxTest, AReadOnlyDriveStaysUnwrittenAndALimitShowsItsRoom) {
   config.cdDrive = 'D';
   config.dosEmulator =
       dosbox + " -conf " TARNIX_TEST_SOURCE_DIR "/tests/journey/fixtures/dosbox.conf";
-  const char* home = std::getenv("HOME");
-  const std::optional<std::string> savedHome =
-      home == nullptr ? std::nullopt : std::optional<std::string>(home);
-  ::setenv("HOME", tree.path("home").c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ProgramRequest request;
   request.program = "D:\\GO.BAT";
   request.directory = "D:\\";
   std::string why;
-  const int code = startProgram(config, DriveTable(config), request, &why);
-  if (savedHome) {
-    ::setenv("HOME", savedHome->c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
-  ::unsetenv("SDL_VIDEODRIVER");
-  ::unsetenv("SDL_AUDIODRIVER");
+  const int code = startInEmulator(config, request, tree.path("home"), &why);
   EXPECT_EQ(code, 0) << why;
   EXPECT_FALSE(std::filesystem::exists(tree.path("c/NEW.TXT")));
   EXPECT_FALSE(std::filesystem::exists(tree.path("c/SUB")));
