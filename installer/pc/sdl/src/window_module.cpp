@@ -108,6 +108,7 @@ std::unique_ptr<Backend> openWindowModule(const std::vector<std::string>& paths,
     *failure = moduleFailure("its window module " + path + " belongs to another build: it is \"" +
                              std::string(built ? built : "") + "\", this program needs \"" +
                              kWindowInterface + "\"");
+    dlclose(module);
     return nullptr;
   }
   if (!request.backend) {
