@@ -24,10 +24,22 @@ using archive::testing::buildArchive;
 using archive::testing::Bytes;
 using archive::testing::patternBytes;
 
+// The running test's directory. A death test's child sets up a directory of its own and ends
+// without a TearDown: by std::exit, which destroys this, or in the stop handler below.
+struct TestRoot {
+  std::filesystem::path path;
+  void remove() const {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  ~TestRoot() { remove(); }
+} testRoot;
+
 // Prints where a death test can see it and ends as the installer's handler would.
 void stopToStderr(const char* message, int code) {
   std::fprintf(stderr, "%s\n", message);
   std::fflush(stderr);
+  testRoot.remove();
   std::_Exit(code);
 }
 
@@ -38,6 +50,7 @@ class ArchiveEngineTest : public ::testing::Test {
     root_ = std::filesystem::temp_directory_path() /
             ("archive-engine-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    testRoot.path = root_;
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "c");
     machine::MachineConfig config;
