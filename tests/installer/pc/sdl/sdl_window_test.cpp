@@ -379,9 +379,14 @@ std::unique_ptr<SdlBackend> openScripted(const std::string& text,
   return openWindow(options);
 }
 
+// Named after the test's process: a death test's child, which runs the test again up to its
+// statement and then ends without cleaning up, takes its parent's directory, which the parent
+// removes.
 std::filesystem::path freshDirectory(const std::string& name) {
+  const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const pid_t owner = deathTestChild ? getppid() : getpid();
   const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+      std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(owner));
   std::filesystem::remove_all(dir);
   return dir;
 }
