@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -13,13 +14,26 @@
 
 namespace {
 
+// One directory for the whole run, removed when the run ends.
+struct ScratchDirectory {
+  std::string path;
+  bool made = false;
+  ScratchDirectory() {
+    path = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    path += "/fuzz-cd-image-XXXXXX";
+    made = ::mkdtemp(path.data()) != nullptr;
+    if (!made) path = "/tmp";
+  }
+  ~ScratchDirectory() {
+    if (!made) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::string& scratchDirectory() {
-  static const std::string directory = [] {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    pattern += "/fuzz-cd-image-XXXXXX";
-    return std::string(::mkdtemp(pattern.data()) ? pattern : "/tmp");
-  }();
-  return directory;
+  static const ScratchDirectory directory;
+  return directory.path;
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
