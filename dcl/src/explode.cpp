@@ -286,7 +286,9 @@ template <bool kAscii>
   const unsigned dictionaryBytes = 64u << dictionaryBits;
   const DistanceEntry* const distances = kDistanceTables[dictionaryBits - 3].data();
   const std::ptrdiff_t distanceTableGap = distances - kDistanceTables[0].data();
-  const uint32_t* const matchTable = kMatchTables[dictionaryBits - 4].data();
+  const auto* const matchBytes =
+      reinterpret_cast<const uint8_t*>(kMatchTables[dictionaryBits - 4].data());
+  const auto* const literalBytes = reinterpret_cast<const uint8_t*>(kLiteralEntries.data());
   uint8_t* const window = s.window;
   uint8_t* const slideAt = window + kSlideAt;
   const uint8_t* const input = s.input;
@@ -329,10 +331,24 @@ template <bool kAscii>
     bitBuffer >>= bits;
     bitCount -= bits;
   };
+  // The entries for the code above the literal flag. The flag stays in the index, masked off:
+  // the code's bits, one place up, are the byte offset of a 2-byte entry and half that of a
+  // 4-byte one, which the load's address takes without a shift, one step less before each load.
+  static_assert(sizeof(LiteralEntry) == 2 && sizeof(kMatchTables[0][0]) == 4);
+  auto literalAt = [&](uint64_t bits) {
+    LiteralEntry e;
+    std::memcpy(&e, literalBytes + (bits & (((1u << kLiteralPeekBits) - 1) << 1)), sizeof e);
+    return e;
+  };
+  auto matchAt = [&](uint64_t bits) {
+    uint32_t e;
+    std::memcpy(&e, matchBytes + 2 * (bits & (((1u << kMatchPeekBits) - 1) << 1)), sizeof e);
+    return e;
+  };
   // Decodes the literal at the bottom of the bit buffer; returns the bits it took.
   auto literal = [&](uint64_t bits) -> unsigned {
     if (kAscii) {
-      const LiteralEntry e = kLiteralEntries[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
+      const LiteralEntry e = literalAt(bits);
       *out++ = e.symbol;
       return e.used;
     }
@@ -365,7 +381,7 @@ template <bool kAscii>
     return {(e >> 12) & 63, (e >> 18) + low, total};
   };
   auto match = [&](uint64_t bits) -> MatchCode {
-    const uint32_t e = matchTable[(bits >> 1) & ((1u << kMatchPeekBits) - 1)];
+    const uint32_t e = matchAt(bits);
     if (e != 0) [[likely]]
       return commonMatch(e, bits);
     return uncommonMatch(bits);
@@ -400,16 +416,16 @@ template <bool kAscii>
         // The first literal without a branch, as in binary mode: its byte is always written,
         // and kept, with its bits, only if the flag says literal. The literals after it are
         // tested one by one, their table read before the test.
-        LiteralEntry e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+        LiteralEntry e = literalAt(bitBuffer);
         const unsigned isLiteral = static_cast<unsigned>(bitBuffer & 1) ^ 1;
         *out = e.symbol;
         out += isLiteral;
         consume(e.used & (0u - isLiteral));
-        e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+        e = literalAt(bitBuffer);
         if ((bitBuffer & 1) == 0) {
           *out++ = e.symbol;
           consume(e.used);
-          e = kLiteralEntries[(bitBuffer >> 1) & ((1u << kLiteralPeekBits) - 1)];
+          e = literalAt(bitBuffer);
           if ((bitBuffer & 1) == 0) {
             *out++ = e.symbol;
             consume(e.used);
@@ -418,7 +434,7 @@ template <bool kAscii>
           if (bitCount < kMaxMatchBits) refillWord();
         }
       }
-      const uint32_t e = matchTable[(bitBuffer >> 1) & ((1u << kMatchPeekBits) - 1)];
+      const uint32_t e = matchAt(bitBuffer);
       MatchCode m;
       if (e != 0) [[likely]] {
         m = commonMatch(e, bitBuffer);
