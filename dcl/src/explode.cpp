@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -334,11 +335,13 @@ template <bool kAscii>
   // The entries for the code above the literal flag. The flag stays in the index, masked off:
   // the code's bits, one place up, are the byte offset of a 2-byte entry and half that of a
   // 4-byte one, which the load's address takes without a shift, one step less before each load.
-  static_assert(sizeof(LiteralEntry) == 2 && sizeof(kMatchTables[0][0]) == 4);
-  auto literalAt = [&](uint64_t bits) {
-    LiteralEntry e;
-    std::memcpy(&e, literalBytes + (bits & (((1u << kLiteralPeekBits) - 1) << 1)), sizeof e);
-    return e;
+  static_assert(sizeof(LiteralEntry) == 2 && offsetof(LiteralEntry, used) == 1 &&
+                sizeof(kMatchTables[0][0]) == 4);
+  // Two byte loads, not one of the pair: the bit count then comes straight from its load, where
+  // taking it out of the pair's upper byte is one more step before the shift.
+  auto literalAt = [&](uint64_t bits) -> LiteralEntry {
+    const uint8_t* const e = literalBytes + (bits & (((1u << kLiteralPeekBits) - 1) << 1));
+    return {e[0], e[1]};
   };
   auto matchAt = [&](uint64_t bits) {
     uint32_t e;
