@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "../../dcl/src/codes.h"
 #include "dcl_test_support.h"
 
 namespace {
@@ -220,6 +221,100 @@ TEST(Explode, LongestMatchAfterRunsOfLiteralsAtEveryBitPosition) {
         EXPECT_EQ(out.result, dcl::kExplodeOk) << dcl::explodeResultText(out.result);
         EXPECT_TRUE(out.bytes == expected)
             << out.bytes.size() << " bytes, want " << expected.size();
+      }
+    }
+  }
+}
+
+// A hand-made stream in ASCII mode, from the format's code tables.
+class AsciiStream {
+ public:
+  explicit AsciiStream(unsigned dictionaryBits) : dictionaryBits_(dictionaryBits) {
+    bits_.put(1, 8);
+    bits_.put(dictionaryBits, 8);
+  }
+  void literal(uint8_t byte) {
+    bits_.put(0, 1);
+    bits_.put(dcl::detail::kLiteralPatterns[byte], dcl::detail::kLiteralBits[byte]);
+    expected_.push_back(byte);
+  }
+  void match(unsigned length, unsigned distance) {
+    lengthCode(length);
+    const unsigned lowBits = length == 2 ? 2 : dictionaryBits_;
+    const unsigned symbol = (distance - 1) >> lowBits;
+    bits_.put(dcl::detail::kDistancePatterns[symbol], dcl::detail::kDistanceBits[symbol]);
+    bits_.put((distance - 1) & ((1u << lowBits) - 1), static_cast<int>(lowBits));
+    for (unsigned i = 0; i < length; ++i)
+      expected_.push_back(expected_[expected_.size() - distance]);
+  }
+  void end() { lengthCode(dcl::detail::kEndLength); }
+  const Bytes& bytes() const { return bits_.bytes(); }
+  const Bytes& expected() const { return expected_; }
+
+ private:
+  void lengthCode(unsigned length) {
+    bits_.put(1, 1);
+    for (std::size_t s = 0; s < dcl::detail::kLengthBase.size(); ++s) {
+      const unsigned base = dcl::detail::kLengthBase[s];
+      const unsigned extra = dcl::detail::kLengthExtra[s];
+      if (length < base || length >= base + (1u << extra)) continue;
+      bits_.put(dcl::detail::kLengthPatterns[s], dcl::detail::kLengthBits[s]);
+      bits_.put(length - base, static_cast<int>(extra));
+      return;
+    }
+    ADD_FAILURE() << "no length code for " << length;
+  }
+  StreamBits bits_;
+  Bytes expected_;
+  unsigned dictionaryBits_;
+};
+
+// Every byte as an ASCII literal, codes of 4 to 13 bits, and matches whose length and distance
+// codes end on either side of the 12 bits the decoder looks at together, with the nearest and
+// farthest distances of each dictionary size; the whole body after 0 to 15 leading literals, so
+// that each code falls at many bit positions relative to the bytes and to the decoder's refills.
+TEST(Explode, AsciiCodesOfEveryLengthAtManyBitPositions) {
+  const unsigned lengths[] = {2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  15,  16, 17,
+                              23, 24, 39, 40, 63, 64, 71, 72, 135, 136, 263, 264, 518};
+  for (unsigned dictionaryBits = 4; dictionaryBits <= 6; ++dictionaryBits) {
+    const unsigned dictionaryBytes = 64u << dictionaryBits;
+    const unsigned distances[] = {1,
+                                  2,
+                                  3,
+                                  7,
+                                  8,
+                                  15,
+                                  16,
+                                  17,
+                                  64,
+                                  65,
+                                  255,
+                                  256,
+                                  257,
+                                  dictionaryBytes / 2,
+                                  dictionaryBytes - 1,
+                                  dictionaryBytes};
+    for (unsigned lead = 0; lead < 16; ++lead) {
+      SCOPED_TRACE(std::to_string(dictionaryBytes) + " byte dictionary, " + std::to_string(lead) +
+                   " leading literals");
+      AsciiStream stream(dictionaryBits);
+      for (unsigned i = 0; i < lead; ++i) stream.literal('a');
+      for (unsigned byte = 0; byte < 256; ++byte) stream.literal(static_cast<uint8_t>(byte * 97));
+      // History for the farthest distance.
+      while (stream.expected().size() < dictionaryBytes) stream.match(255, 256);
+      for (unsigned length : lengths) {
+        for (unsigned distance : distances) {
+          if (length == 2 && distance > 256) continue;
+          stream.match(length, distance);
+          stream.literal(static_cast<uint8_t>(length * 7 + distance));
+        }
+      }
+      stream.end();
+      for (unsigned piece : {1u << 20, 1u}) {
+        const auto out = explodeBytes(stream.bytes(), piece);
+        EXPECT_EQ(out.result, dcl::kExplodeOk) << dcl::explodeResultText(out.result);
+        EXPECT_TRUE(out.bytes == stream.expected())
+            << out.bytes.size() << " bytes, want " << stream.expected().size();
       }
     }
   }
