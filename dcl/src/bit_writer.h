@@ -35,6 +35,31 @@ class BitWriter {
   const uint8_t* data() const { return out_.data(); }
   std::size_t size() const { return used_; }
   void drop() { used_ = 0; }
+  // Forgets everything, the bits of the open byte as well.
+  void clear() {
+    used_ = 0;
+    acc_ = 0;
+    count_ = 0;
+  }
+  // Puts every bit `other` holds after these, however many of this writer's last byte are open:
+  // a word at a time, or as bytes when these end on a byte boundary.
+  void append(const BitWriter& other) {
+    reserve(other.used_ * 8 + 64);
+    const uint8_t* p = other.out_.data();
+    std::size_t n = other.used_;
+    if (count_ == 0) {
+      std::memcpy(out_.data() + used_, p, n);
+      used_ += n;
+    } else {
+      for (; n >= 4; n -= 4, p += 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        put(word, 32);
+      }
+      for (; n > 0; --n) put(*p++, 8);
+    }
+    if (other.count_ > 0) put(other.acc_ & ((uint64_t{1} << other.count_) - 1), other.count_);
+  }
 
  private:
   std::vector<uint8_t> out_;

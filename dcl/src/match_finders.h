@@ -72,6 +72,7 @@ class PairTable {
   void insert(const uint8_t* data, int pos) { last_[pairAt(data + pos)] = pos; }
   int nearest(const uint8_t* data, int pos) const { return last_[pairAt(data + pos)]; }
   void rebase(int shift) { rebasePositions(last_, shift); }
+  void clear() { std::fill(last_.begin(), last_.end(), kEmpty); }
 
  private:
   // The two bytes read as one word: which of them lands in the high bits does not matter, each
@@ -202,6 +203,11 @@ class HashChainFinder {
   // Adds pos without searching.
   void insert(const uint8_t* data, int pos, int /*lowest*/, int /*maxLength*/) { link(data, pos); }
 
+  void clear() {
+    std::fill(heads_.begin(), heads_.end(), Links{kEmpty, kEmpty});
+    std::fill(links_.begin(), links_.end(), Links{kEmpty, kEmpty});
+  }
+
   void rebase(int shift) {
     for (std::vector<Links>* table : {&heads_, &links_}) {
       for (Links& l : *table) {
@@ -272,6 +278,10 @@ class BinaryTreeFinder {
   void rebase(int shift) {
     rebasePositions(head_, shift);
     rebasePositions(children_, shift);
+  }
+  void clear() {
+    std::fill(head_.begin(), head_.end(), kEmpty);
+    std::fill(children_.begin(), children_.end(), kEmpty);
   }
 
  private:

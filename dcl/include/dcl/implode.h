@@ -32,14 +32,22 @@ inline constexpr int kFastestLevel = 1;
 inline constexpr int kDefaultLevel = 6;
 inline constexpr int kBestLevel = 9;
 
+// The thread count that means one thread for each the machine runs at once.
+inline constexpr int kAllHardwareThreads = 0;
+
 // Receives the compressed bytes in order.
 using ImplodeSink = std::function<void(const uint8_t* data, std::size_t size)>;
 
 // A stream encoder for input of any length: memory stays the same however much is written.
+//
+// With more than one thread it encodes as many blocks of 64 KiB at once, on threads of its own
+// started when the first such batch is gathered; the stream is the same byte for byte whatever
+// the count, and however the input is cut into writes. The sink hears from the thread that calls
+// write() and finish(). kAllHardwareThreads: one for each the machine runs at once.
 class Imploder {
  public:
-  Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink,
-           int level = kDefaultLevel);
+  Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink, int level = kDefaultLevel,
+           int threads = 1);
   ~Imploder();
   Imploder(const Imploder&) = delete;
   Imploder& operator=(const Imploder&) = delete;
@@ -55,6 +63,6 @@ class Imploder {
 
 // The whole input as one stream.
 std::vector<uint8_t> implode(const uint8_t* data, std::size_t size, LiteralMode mode,
-                             DictionarySize dictionary, int level = kDefaultLevel);
+                             DictionarySize dictionary, int level = kDefaultLevel, int threads = 1);
 
 }  // namespace dcl
