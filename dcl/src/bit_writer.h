@@ -41,8 +41,8 @@ class BitWriter {
     acc_ = 0;
     count_ = 0;
   }
-  // Puts every bit `other` holds after these, however many of this writer's last byte are open:
-  // a word at a time, or as bytes when these end on a byte boundary.
+  // Puts every bit `other` holds after these. Where these end inside a byte, each word of the
+  // other's goes out shifted past the open bits, and its top bits are the open ones after it.
   void append(const BitWriter& other) {
     reserve(other.used_ * 8 + 64);
     const uint8_t* p = other.out_.data();
@@ -51,10 +51,13 @@ class BitWriter {
       std::memcpy(out_.data() + used_, p, n);
       used_ += n;
     } else {
-      for (; n >= 4; n -= 4, p += 4) {
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        put(word, 32);
+      for (; n >= 8; n -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t joined = acc_ | (word << count_);
+        std::memcpy(out_.data() + used_, &joined, 8);
+        used_ += 8;
+        acc_ = word >> (64 - count_);
       }
       for (; n > 0; --n) put(*p++, 8);
     }
