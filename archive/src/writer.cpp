@@ -20,8 +20,13 @@ constexpr uint64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode,
-                             dcl::DictionarySize dictionary, int level)
-    : output_(output), mode_(mode), dictionary_(dictionary), level_(level), chunk_(kChunkBytes) {
+                             dcl::DictionarySize dictionary, int level, int threads)
+    : output_(output),
+      mode_(mode),
+      dictionary_(dictionary),
+      level_(level),
+      threads_(threads),
+      chunk_(kChunkBytes) {
   directories_.emplace_back(".");
   const uint8_t placeholder[kHeaderBytes] = {};
   put(placeholder, sizeof placeholder);
@@ -83,7 +88,7 @@ base::Status ArchiveWriter::addMember(std::string_view name, const MemberSource&
       return fail("member " + std::string(name) + " is larger than 4 GiB");
     }
     const std::vector<uint8_t> packed =
-        dcl::implode(chunk_.data(), filled, mode_, dictionary_, level_);
+        dcl::implode(chunk_.data(), filled, mode_, dictionary_, level_, threads_);
     ChunkHeader header;
     header.compressedLength = static_cast<uint32_t>(packed.size());
     header.expandedLength = filled;

@@ -25,8 +25,10 @@ using MemberSource = std::function<base::Expected<uint32_t>(uint8_t* buffer, uin
 class ArchiveWriter {
  public:
   // `level` is implode's, 1 (fastest) to 9 (smallest); the archive expands the same at every level.
+  // `threads` too (dcl::kAllHardwareThreads: one each): a chunk's blocks are encoded at once,
+  // into the same bytes whatever the count.
   ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode, dcl::DictionarySize dictionary,
-                int level = dcl::kDefaultLevel);
+                int level = dcl::kDefaultLevel, int threads = 1);
 
   // Starts the next directory; members added from now on belong to it. The first directory is
   // "." and needs no call.
@@ -46,6 +48,7 @@ class ArchiveWriter {
   dcl::LiteralMode mode_;
   dcl::DictionarySize dictionary_;
   int level_;
+  int threads_;
   uint64_t offset_ = 0;
   bool failed_ = false;
   std::vector<ArchiveEntry> entries_;

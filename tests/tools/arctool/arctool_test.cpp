@@ -365,6 +365,50 @@ TEST_F(ArctoolTest, CompressionLevelsAllExpandTheSame) {
   }
 }
 
+// The thread count, as xz and zstd spell it, changes nothing in the output: streams and archives
+// are the same byte for byte at every count, and a count is given only to the verbs that
+// compress.
+TEST_F(ArctoolTest, ThreadCountsGiveTheSameBytes) {
+  const std::string input = text(300000) + noiseAndText(400000);
+  spit(dir_ / "in.bin", input);
+  ASSERT_EQ(arctool("implode -T 1 in.bin one.imp").exitCode, 0);
+  ASSERT_EQ(arctool("create -T 1 tree one.arc").exitCode, 0);
+  const std::string oneStream = slurp(dir_ / "one.imp");
+  const std::string oneArchive = slurp(dir_ / "one.arc");
+  ASSERT_EQ(arctool("explode one.imp out.bin").exitCode, 0);
+  EXPECT_EQ(slurp(dir_ / "out.bin"), input);
+  for (const char* threads : {"", "-T 3", "-T2", "--threads 4", "--threads=0", "-9 -T 5"}) {
+    SCOPED_TRACE(threads);
+    const ToolRun run = arctool(std::string("implode ") + threads + " in.bin s.imp");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(arctool(std::string("create ") + threads + " tree data.arc").exitCode, 0);
+    if (std::string(threads).find("-9") == std::string::npos) {
+      EXPECT_EQ(slurp(dir_ / "s.imp"), oneStream);
+      EXPECT_EQ(slurp(dir_ / "data.arc"), oneArchive);
+    } else {
+      ASSERT_EQ(arctool("implode -9 -T 1 in.bin best.imp").exitCode, 0);
+      EXPECT_EQ(slurp(dir_ / "s.imp"), slurp(dir_ / "best.imp"));
+    }
+    ASSERT_EQ(arctool("explode s.imp out.bin").exitCode, 0);
+    EXPECT_EQ(slurp(dir_ / "out.bin"), input);
+    EXPECT_EQ(arctool("verify data.arc").exitCode, 0);
+  }
+
+  struct Bad {
+    const char* arguments;
+    const char* message;
+  } const bad[] = {{"implode -T -1 in.bin s.imp", "thread count"},
+                   {"implode --threads=many in.bin s.imp", "thread count"},
+                   {"create -T 100000 tree data.arc", "thread count"},
+                   {"list -T 2 data.arc", "--threads"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.arguments);
+    const ToolRun run = arctool(b.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(ArctoolTest, ExplodeOfDamagedStreamFailsAndWritesNothing) {
   struct Case {
     const char* what;

@@ -36,16 +36,26 @@ std::optional<std::string> readCodecOptions(const tools::Args& args, CodecOption
     if (!level) return level.error().message;
     options.level = level.value();
   }
+  if (args.values.count("threads")) {
+    auto threads = tools::parseInt(args.value("threads"), 0, kMostThreads, "the thread count");
+    if (!threads) return threads.error().message;
+    options.threads = threads.value();
+  }
   return std::nullopt;
 }
 
-std::vector<std::string> spellLevelOptions(int argc, char** argv) {
+std::vector<std::string> spellShortOptions(int argc, char** argv) {
   std::vector<std::string> spelt(argv, argv + argc);
   for (std::size_t i = 1; i < spelt.size(); ++i) {
     if (spelt[i] == "--") break;
     const std::string& a = spelt[i];
-    if (a.size() == 2 && a[0] == '-' && a[1] >= '1' && a[1] <= '9')
+    if (a.size() == 2 && a[0] == '-' && a[1] >= '1' && a[1] <= '9') {
       spelt[i] = "--level=" + a.substr(1);
+    } else if (a == "-T") {
+      spelt[i] = "--threads";
+    } else if (a.size() > 2 && a.compare(0, 2, "-T") == 0) {
+      spelt[i] = "--threads=" + a.substr(2);
+    }
   }
   return spelt;
 }

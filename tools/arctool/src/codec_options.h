@@ -13,14 +13,19 @@ struct CodecOptions {
   dcl::LiteralMode mode = dcl::LiteralMode::kBinary;
   dcl::DictionarySize dictionary = dcl::DictionarySize::k4096;
   int level = dcl::kDefaultLevel;
+  int threads = dcl::kAllHardwareThreads;
 };
 
-// --mode, --dict and the level (-1 to -9, --fast, --best) of create and implode; the message
-// when a value is not one of theirs.
+// --mode, --dict, the level (-1 to -9, --fast, --best) and the thread count (-T, --threads) of
+// create and implode; the message when a value is not one of theirs.
 std::optional<std::string> readCodecOptions(const tools::Args& args, CodecOptions& options);
 
-// gzip's level options as the common parser reads options: "-N" becomes "--level=N". Other
+// The short options as the common parser reads options: gzip's "-N" becomes "--level=N", and
+// "-T N" or "-TN" (as xz and zstd spell the thread count) "--threads N" or "--threads=N". Other
 // arguments stay as they are, so "-" (standard input or output) is still a name.
-std::vector<std::string> spellLevelOptions(int argc, char** argv);
+std::vector<std::string> spellShortOptions(int argc, char** argv);
+
+// The most threads --threads takes.
+inline constexpr int kMostThreads = 1024;
 
 }  // namespace arctool

@@ -103,7 +103,7 @@ int create(const tools::Args& args) {
   std::string error;
   if (!out.open(error)) return failure(error);
   archive::FileOutput output(out.file());
-  archive::ArchiveWriter writer(output, opt.mode, opt.dictionary, opt.level);
+  archive::ArchiveWriter writer(output, opt.mode, opt.dictionary, opt.level, opt.threads);
   Progress progress("create " + archivePath.string(), totalBytes);
   for (const TreeDirectory& dir : dirs) {
     if (dir.name != ".") {

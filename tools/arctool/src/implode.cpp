@@ -24,7 +24,7 @@ int implode(const tools::Args& args) {
       [&](const uint8_t* data, std::size_t n) {
         if (std::fwrite(data, 1, n, s.out) != n) writeFailed = true;
       },
-      opt.level);
+      opt.level, opt.threads);
   Progress progress("implode", sizeOf(s.in));
   std::vector<uint8_t> buffer(1 << 16);
   for (;;) {
