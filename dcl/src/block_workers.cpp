@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace dcl::detail {
+
 BlockWorkers::BlockWorkers(LiteralMode mode, int dictionaryBytes, const LevelParams& params,
                            int threads, int reparseBytes)
     : mode_(mode),
@@ -12,89 +14,117 @@ BlockWorkers::BlockWorkers(LiteralMode mode, int dictionaryBytes, const LevelPar
       threads_(threads),
       reparseBytes_(params.parser == Parser::kLazy ? reparseBytes : 0),
       leadBytes_(dictionaryBytes + reparseBytes_),
-      input_(static_cast<std::size_t>(leadBytes_) +
-             static_cast<std::size_t>(threads) * kBlockBytes),
-      fill_(leadBytes_),
-      jobs_(static_cast<std::size_t>(threads)),
-      coders_(static_cast<std::size_t>(threads)) {}
+      slots_(static_cast<std::size_t>(2 * threads)),
+      coders_(static_cast<std::size_t>(threads + 1)) {
+  for (Slot& s : slots_) s.bytes.resize(static_cast<std::size_t>(leadBytes_ + kBlockBytes));
+}
+
+BlockWorkers::~BlockWorkers() = default;
 
 void BlockWorkers::write(const uint8_t* data, std::size_t size, BitWriter& out) {
   while (size > 0) {
-    const std::size_t n = std::min<std::size_t>(size, input_.size() - fill_);
-    std::memcpy(input_.data() + fill_, data, n);
+    // A whole block goes out once more follows: a stream of one block needs no thread.
+    if (fill_ == kBlockBytes) handOut(out);
+    Slot& s = slotOf(handedOut_);
+    const std::size_t n = std::min<std::size_t>(size, kBlockBytes - fill_);
+    std::memcpy(s.bytes.data() + leadBytes_ + fill_, data, n);
     fill_ += static_cast<int>(n);
     data += n;
     size -= n;
-    if (fill_ == static_cast<int>(input_.size())) {
-      encodeBatch(threads_, out);
-      // The batch's last bytes are the next one's lead.
-      std::memmove(input_.data(), input_.data() + fill_ - leadBytes_, leadBytes_);
-      fill_ = leadBytes_;
-    }
   }
+  collect(out, 0);
 }
 
 void BlockWorkers::flush(BitWriter& out) {
-  const int gathered = fill_ - leadBytes_;
-  if (gathered == 0) return;
-  encodeBatch((gathered + kBlockBytes - 1) / kBlockBytes, out);
-  fill_ = leadBytes_;
+  if (fill_ > 0 && handedOut_ == 0) {
+    // The stream's only block, on the caller's thread.
+    Slot& s = slotOf(0);
+    s.size = fill_;
+    s.first = true;
+    encode(s, threads_, std::nullopt);
+    out.append(s.bits);
+    handedOut_ = collected_ = 1;
+  } else if (fill_ > 0) {
+    handOut(out);
+  }
+  fill_ = 0;
+  collect(out, handedOut_);
 }
 
-void BlockWorkers::encodeBatch(int blocks, BitWriter& out) {
-  for (int i = 0; i < blocks; ++i) {
-    Job& job = jobs_[i];
-    const int begin = leadBytes_ + i * kBlockBytes;
-    job.block = input_.data() + begin;
-    job.size = std::min(kBlockBytes, fill_ - begin);
-    job.first = !started_ && i == 0;
-  }
-  auto task = [this](int index) { encode(index, std::nullopt); };
-  if (blocks > 1) {
-    if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_ - 1);
-    pool_->run(blocks, task);
-  } else {
-    task(0);
-  }
-  // In stream order, each block's guess against what the block before did leave.
-  for (int i = 0; i < blocks; ++i) {
-    if (!jobs_[i].first && jobs_[i].before != lastEnd_) {
-      encode(i, lastEnd_);
+void BlockWorkers::handOut(BitWriter& out) {
+  Slot& s = slotOf(handedOut_);
+  s.size = fill_;
+  s.first = handedOut_ == 0;
+  // The next block's slot must be free before its lead is copied from this one.
+  const uint64_t next = handedOut_ + 1;
+  if (next >= slots_.size()) collect(out, next - slots_.size() + 1);
+  std::memcpy(slotOf(next).bytes.data(), s.bytes.data() + s.size, leadBytes_);
+  if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+  pool_->submit([this, &s](int thread) {
+    try {
+      encode(s, thread, std::nullopt);
+    } catch (...) {
+      s.failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      s.done = true;
+    }
+    doneOne_.notify_all();
+  });
+  handedOut_ = next;
+  fill_ = 0;
+}
+
+void BlockWorkers::collect(BitWriter& out, uint64_t waitBefore) {
+  while (collected_ < handedOut_) {
+    Slot& s = slotOf(collected_);
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!s.done) {
+        if (collected_ >= waitBefore) return;
+        doneOne_.wait(lock, [&s] { return s.done; });
+      }
+      s.done = false;
+    }
+    if (s.failure) std::rethrow_exception(std::exchange(s.failure, nullptr));
+    // In stream order, the block's guess against what the block before did leave.
+    if (!s.first && s.before != lastEnd_) {
+      encode(s, threads_, lastEnd_);
       ++encodedAgain_;
     }
-    out.append(coders_[i]->out);
-    lastEnd_ = jobs_[i].end;
+    out.append(s.bits);
+    lastEnd_ = s.end;
+    ++collected_;
   }
-  started_ = true;
 }
 
-// The worker's buffer: the lead, the block from `start`, the compare pad.
-void BlockWorkers::encode(int index, const std::optional<BlockEnd>& known) {
-  Job& job = jobs_[index];
+// The coder's buffer: the lead, the block from `start`, the compare pad.
+void BlockWorkers::encode(Slot& slot, int coder, const std::optional<BlockEnd>& known) {
   const int start = leadBytes_;
-  if (!coders_[index]) {
-    coders_[index] = std::make_unique<BlockCoder>(mode_, dictionaryBytes_, params_,
-                                                  start + kBlockBytes + kComparePadBytes);
+  std::unique_ptr<BlockCoder>& owned = coders_[static_cast<std::size_t>(coder)];
+  if (!owned) {
+    owned = std::make_unique<BlockCoder>(mode_, dictionaryBytes_, params_,
+                                         start + kBlockBytes + kComparePadBytes);
   }
-  BlockCoder& c = *coders_[index];
+  BlockCoder& c = *owned;
   c.clearTables();
   c.out.clear();
-  // Every block but the first has a whole block before it, longer than any lead.
-  std::memcpy(c.buffer.data() + (job.first ? start : 0), job.block - (job.first ? 0 : start),
-              static_cast<std::size_t>(job.size + (job.first ? 0 : start)));
-  const int end = start + job.size;
-  if (job.first) {
+  std::memcpy(c.buffer.data(), slot.bytes.data(), static_cast<std::size_t>(start + slot.size));
+  const int end = start + slot.size;
+  if (slot.first) {
     c.firstValid = c.nextInsert = start;
-    job.before.reset();
+    slot.before.reset();
   } else if (!known && params_.parser == Parser::kLazy) {
     // The end of the block before, parsed again as the stream encoder parsed it, where its end
-    // was the end of the bytes.
+    // was the end of the bytes. Every block but the first has a whole block before it, longer
+    // than any lead.
     c.firstValid = c.nextInsert = 0;
     c.fill = start;
     c.blockBegin = start - reparseBytes_;
     c.insertUpTo(c.blockBegin);
     c.parseKeepingWhatFollows(start);
-    job.before = c.blockEnd(start);
+    slot.before = c.blockEnd(start);
     c.out.clear();
   } else {
     // The positions of the history were added while the block before was the end of the bytes.
@@ -104,12 +134,13 @@ void BlockWorkers::encode(int index, const std::optional<BlockEnd>& known) {
     const BlockEnd before = known.value_or(BlockEnd{});
     if (before.pairBeforeLast) c.insertPairOnly(start - 2);
     c.nextInsert = start - before.unadded;
-    job.before = before;
+    slot.before = before;
   }
   c.blockBegin = start;
   c.fill = end;
   c.parseBlock(end);
-  job.end = c.blockEnd(end);
+  slot.end = c.blockEnd(end);
+  std::swap(slot.bits, c.out);
 }
 
 }  // namespace dcl::detail

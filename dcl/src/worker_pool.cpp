@@ -2,9 +2,9 @@
 
 namespace dcl::detail {
 
-WorkerPool::WorkerPool(int helpers) {
-  threads_.reserve(static_cast<std::size_t>(helpers));
-  for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { serve(i + 1); });
+WorkerPool::WorkerPool(int threads) {
+  threads_.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { serve(i); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -12,52 +12,28 @@ WorkerPool::~WorkerPool() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  started_.notify_all();
+  waiting_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkerPool::run(int count, const std::function<void(int)>& task) {
+void WorkerPool::submit(Task task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &task;
-    count_ = count;
-    running_ = count - 1;
-    failure_ = nullptr;
-    ++batch_;
+    tasks_.push_back(std::move(task));
   }
-  if (count > 1) started_.notify_all();
-  std::exception_ptr own;
-  try {
-    task(0);
-  } catch (...) {
-    own = std::current_exception();
-  }
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return running_ == 0; });
-  task_ = nullptr;
-  if (own) std::rethrow_exception(own);
-  if (failure_) std::rethrow_exception(failure_);
+  waiting_.notify_one();
 }
 
-void WorkerPool::serve(int index) {
-  uint64_t seen = 0;
+void WorkerPool::serve(int thread) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    started_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-    if (stopping_) return;
-    seen = batch_;
-    if (index >= count_) continue;
-    const std::function<void(int)>* task = task_;
+    waiting_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) return;
+    Task task = std::move(tasks_.front());
+    tasks_.pop_front();
     lock.unlock();
-    std::exception_ptr failed;
-    try {
-      (*task)(index);
-    } catch (...) {
-      failed = std::current_exception();
-    }
+    task(thread);
     lock.lock();
-    if (failed && !failure_) failure_ = failed;
-    if (--running_ == 0) finished_.notify_one();
   }
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-// A few threads that run the tasks of one batch at a time, the calling thread taking the first:
-// the encoder's blocks of a batch are independent, and a batch is short enough that starting
-// threads for each would cost more than it saves.
+// A few threads that take tasks in the order they are handed in. A task learns which of the
+// threads runs it, so that it can use what that thread owns. A task must not throw: the caller
+// hands its failure back itself.
 
 #include <condition_variable>
-#include <cstdint>
-#include <exception>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,28 +15,23 @@ namespace dcl::detail {
 
 class WorkerPool {
  public:
-  // `helpers` threads besides the caller's.
-  explicit WorkerPool(int helpers);
+  using Task = std::function<void(int thread)>;
+
+  explicit WorkerPool(int threads);
+  // Runs the tasks still waiting, then ends the threads.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Runs task(0) to task(count - 1), at most helpers + 1 of them, task(0) on the calling thread;
-  // returns once every one has, and throws again what the first one that failed threw.
-  void run(int count, const std::function<void(int)>& task);
+  void submit(Task task);
 
  private:
-  void serve(int index);
+  void serve(int thread);
 
   std::mutex mutex_;
-  std::condition_variable started_;
-  std::condition_variable finished_;
-  uint64_t batch_ = 0;  // counts the batches handed out, so that a thread runs each once
-  int count_ = 0;
-  int running_ = 0;
+  std::condition_variable waiting_;
+  std::deque<Task> tasks_;
   bool stopping_ = false;
-  const std::function<void(int)>* task_ = nullptr;
-  std::exception_ptr failure_;
   std::vector<std::thread> threads_;
 };
 
