@@ -11,6 +11,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -50,6 +52,10 @@ constexpr std::array<CorpusSpec, 4> kCorpora = {{
     {dclbench::CorpusKind::kMachineCode, kSmallBytes, "code-1M"},
     {dclbench::CorpusKind::kMachineCode, kLargeBytes, "code-32M"},
 }};
+
+unsigned hardwareThreads() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 constexpr std::array<LiteralMode, 2> kModes = {LiteralMode::kBinary, LiteralMode::kAscii};
 constexpr std::array<DictionarySize, 3> kDictionaries = {
@@ -244,6 +250,24 @@ void BM_Implode(benchmark::State& state, int which, LiteralMode mode, int level)
   if (level == dcl::kDefaultLevel) sizeCounters(state, data, encode);
 }
 
+// The default level on every hardware thread, timed by the clock on the wall: the threads' CPU
+// time together is no shorter than one thread's.
+void BM_ImplodeThreads(benchmark::State& state, int which, LiteralMode mode) {
+  const Bytes& data = corpus(which);
+  Bytes packed;
+  for (auto _ : state) {
+    packed = dcl::implode(data.data(), data.size(), mode, DictionarySize::k4096, dcl::kDefaultLevel,
+                          dcl::kAllHardwareThreads);
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["compressed"] = static_cast<double>(packed.size());
+  state.counters["threads"] = static_cast<double>(hardwareThreads());
+  // The same stream as one thread's, byte for byte.
+  state.counters["same"] =
+      packed == dcl::implode(data.data(), data.size(), mode, DictionarySize::k4096) ? 1 : 0;
+}
+
 void BM_Previous(benchmark::State& state, int which, LiteralMode mode) {
   const Bytes& data = corpus(which);
   auto encode = [&](const uint8_t* p, std::size_t n) {
@@ -278,6 +302,9 @@ std::string implodeName(int which, LiteralMode mode, int level) {
   return std::string("Implode/") + kCorpora[which].name + "/" + modeName(mode) + "/level" +
          std::to_string(level);
 }
+std::string implodeThreadsName(int which, LiteralMode mode) {
+  return implodeName(which, mode, dcl::kDefaultLevel) + "/threads";
+}
 std::string previousName(int which, LiteralMode mode) {
   return std::string("Previous/") + kCorpora[which].name + "/" + modeName(mode);
 }
@@ -309,6 +336,10 @@ void registerAll() {
                                      mode, level)
             ->Unit(benchmark::kMillisecond);
       }
+      benchmark::RegisterBenchmark(implodeThreadsName(which, mode).c_str(), BM_ImplodeThreads,
+                                   which, mode)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark(previousName(which, mode).c_str(), BM_Previous, which, mode)
           ->Unit(benchmark::kMillisecond);
     }
@@ -344,6 +375,14 @@ void printGoals(const dclbench::GoalReporter& r) {
       const std::string what = std::string(kCorpora[which].name) + " " + modeName(mode);
       dclbench::GoalReporter::printGoal(what + ": speed vs zlib -6",
                                         speed(name, deflateName(which)), 1.0, true);
+      // Google Benchmark names a run timed by the wall clock so.
+      const std::string threaded = implodeThreadsName(which, mode) + "/real_time";
+      dclbench::GoalReporter::printGoal(
+          what + ": speed vs zlib -6, " + std::to_string(hardwareThreads()) + " threads",
+          speed(threaded, deflateName(which)), 1.0, true);
+      dclbench::GoalReporter::printGoal(
+          what + ": " + std::to_string(hardwareThreads()) + " threads, same stream as one",
+          r.figure(threaded, "same"), 1.0, true);
       dclbench::GoalReporter::printGoal(
           what + ": size vs previous encoder, whole",
           size(name, "compressed", previousName(which, mode), "compressed"), 1.0, false);
