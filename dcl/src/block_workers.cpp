@@ -15,9 +15,7 @@ BlockWorkers::BlockWorkers(LiteralMode mode, int dictionaryBytes, const LevelPar
       reparseBytes_(params.parser == Parser::kLazy ? reparseBytes : 0),
       leadBytes_(dictionaryBytes + reparseBytes_),
       slots_(static_cast<std::size_t>(2 * threads)),
-      coders_(static_cast<std::size_t>(threads + 1)) {
-  for (Slot& s : slots_) s.bytes.resize(static_cast<std::size_t>(leadBytes_ + kBlockBytes));
-}
+      coders_(static_cast<std::size_t>(threads + 1)) {}
 
 BlockWorkers::~BlockWorkers() = default;
 
@@ -26,6 +24,8 @@ void BlockWorkers::write(const uint8_t* data, std::size_t size, BitWriter& out) 
     // A whole block goes out once more follows: a stream of one block needs no thread.
     if (fill_ == kBlockBytes) handOut(out);
     Slot& s = slotOf(handedOut_);
+    // A short stream needs few of the slots.
+    if (s.bytes.empty()) s.bytes.resize(static_cast<std::size_t>(leadBytes_ + kBlockBytes));
     const std::size_t n = std::min<std::size_t>(size, kBlockBytes - fill_);
     std::memcpy(s.bytes.data() + leadBytes_ + fill_, data, n);
     fill_ += static_cast<int>(n);
@@ -58,7 +58,11 @@ void BlockWorkers::handOut(BitWriter& out) {
   // The next block's slot must be free before its lead is copied from this one.
   const uint64_t next = handedOut_ + 1;
   if (next >= slots_.size()) collect(out, next - slots_.size() + 1);
-  std::memcpy(slotOf(next).bytes.data(), s.bytes.data() + s.size, leadBytes_);
+  Slot& following = slotOf(next);
+  if (following.bytes.empty()) {
+    following.bytes.resize(static_cast<std::size_t>(leadBytes_ + kBlockBytes));
+  }
+  std::memcpy(following.bytes.data(), s.bytes.data() + s.size, leadBytes_);
   if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
   pool_->submit([this, &s](int thread) {
     try {

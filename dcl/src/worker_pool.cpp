@@ -2,9 +2,8 @@
 
 namespace dcl::detail {
 
-WorkerPool::WorkerPool(int threads) {
-  threads_.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { serve(i); });
+WorkerPool::WorkerPool(int mostThreads) : mostThreads_(mostThreads) {
+  threads_.reserve(static_cast<std::size_t>(mostThreads));
 }
 
 WorkerPool::~WorkerPool() {
@@ -17,17 +16,22 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::submit(Task task) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(std::move(task));
+  std::lock_guard<std::mutex> lock(mutex_);
+  tasks_.push_back(std::move(task));
+  const int thread = static_cast<int>(threads_.size());
+  if (static_cast<int>(tasks_.size()) > idle_ && thread < mostThreads_) {
+    threads_.emplace_back([this, thread] { serve(thread); });
+  } else {
+    waiting_.notify_one();
   }
-  waiting_.notify_one();
 }
 
 void WorkerPool::serve(int thread) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     waiting_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    --idle_;
     if (tasks_.empty()) return;
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
