@@ -20,10 +20,19 @@ void WorkerPool::submit(Task task) {
   tasks_.push_back(std::move(task));
   const int thread = static_cast<int>(threads_.size());
   if (static_cast<int>(tasks_.size()) > idle_ && thread < mostThreads_) {
-    threads_.emplace_back([this, thread] { serve(thread); });
-  } else {
-    waiting_.notify_one();
+    try {
+      threads_.emplace_back([this, thread] { serve(thread); });
+      return;
+    } catch (...) {
+      // With no thread at all the task would wait for ever: the caller hears instead. One that
+      // is running takes it in its turn.
+      if (threads_.empty()) {
+        tasks_.pop_back();
+        throw;
+      }
+    }
   }
+  waiting_.notify_one();
 }
 
 void WorkerPool::serve(int thread) {

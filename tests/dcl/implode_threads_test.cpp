@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -164,6 +166,53 @@ TEST(ImplodeThreads, TheSinkHearsFromTheCallingThread) {
   imploder.finish();
   EXPECT_GT(calls, 1);
   EXPECT_EQ(fromElsewhere, 0);
+}
+
+// The threads of this process now, from the kernel's account of it.
+int threadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// The most threads the process had while the sink heard from the encoder, written to in pieces
+// of a block.
+int mostThreadsWhileEncoding(const Bytes& in, int threads) {
+  int most = 0;
+  dcl::Imploder imploder(
+      LiteralMode::kBinary, DictionarySize::k4096,
+      [&](const uint8_t*, std::size_t) { most = std::max(most, threadsNow()); }, dcl::kDefaultLevel,
+      threads);
+  for (std::size_t at = 0; at < in.size(); at += kBlock) {
+    imploder.write(in.data() + at, std::min(kBlock, in.size() - at));
+  }
+  imploder.finish();
+  return most;
+}
+
+// Library callers see no thread unless they ask; a stream of one block starts none; and never
+// more start than asked for.
+TEST(ImplodeThreads, ThreadsStartOnlyWhenAskedAndNeeded) {
+  const int before = threadsNow();
+  ASSERT_GT(before, 0);
+  const Bytes blocks = mixedInput(12 * kBlock, 12);
+  const Bytes oneBlock = mixedInput(kBlock, 13);
+
+  int most = 0;
+  dcl::Imploder byDefault(
+      LiteralMode::kBinary, DictionarySize::k4096,
+      [&](const uint8_t*, std::size_t) { most = std::max(most, threadsNow()); });
+  byDefault.write(blocks.data(), blocks.size());
+  byDefault.finish();
+  EXPECT_EQ(most, before);
+
+  EXPECT_EQ(mostThreadsWhileEncoding(oneBlock, 4), before);
+  const int asked = mostThreadsWhileEncoding(blocks, 3);
+  EXPECT_GT(asked, before);
+  EXPECT_LE(asked, before + 3);
+  EXPECT_EQ(threadsNow(), before);
 }
 
 // A lazy level's worker guesses what the block before left at its end; with nothing of that

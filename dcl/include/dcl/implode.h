@@ -40,10 +40,11 @@ using ImplodeSink = std::function<void(const uint8_t* data, std::size_t size)>;
 
 // A stream encoder for input of any length: memory stays the same however much is written.
 //
-// With more than one thread it encodes as many blocks of 64 KiB at once, on threads of its own
-// started when the first such batch is gathered; the stream is the same byte for byte whatever
-// the count, and however the input is cut into writes. The sink hears from the thread that calls
-// write() and finish(). kAllHardwareThreads: one for each the machine runs at once.
+// With more than one thread it encodes that many blocks of 64 KiB at once, on threads of its own,
+// started once a second block is gathered and ended by the destructor; the stream is the same
+// byte for byte whatever the count, and however the input is cut into writes. The sink hears
+// only from the thread that calls write() and finish(). kAllHardwareThreads: one for each the
+// machine runs at once; a count below 0 is taken as 1.
 class Imploder {
  public:
   Imploder(LiteralMode mode, DictionarySize dictionary, ImplodeSink sink, int level = kDefaultLevel,
