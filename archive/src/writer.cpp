@@ -87,8 +87,19 @@ base::Status ArchiveWriter::addMember(std::string_view name, const MemberSource&
     if (total > std::numeric_limits<uint32_t>::max()) {
       return fail("member " + std::string(name) + " is larger than 4 GiB");
     }
-    const std::vector<uint8_t> packed =
-        dcl::implode(chunk_.data(), filled, mode_, dictionary_, level_, threads_);
+    if (!imploder_) {
+      imploder_ = std::make_unique<dcl::Imploder>(
+          mode_, dictionary_,
+          [this](const uint8_t* bytes, std::size_t n) {
+            packed_.insert(packed_.end(), bytes, bytes + n);
+          },
+          level_, threads_);
+    }
+    packed_.clear();
+    imploder_->write(chunk_.data(), filled);
+    imploder_->finish();
+    imploder_->reset();
+    const std::vector<uint8_t>& packed = packed_;
     ChunkHeader header;
     header.compressedLength = static_cast<uint32_t>(packed.size());
     header.expandedLength = filled;

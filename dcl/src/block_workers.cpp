@@ -51,6 +51,12 @@ void BlockWorkers::flush(BitWriter& out) {
   collect(out, handedOut_);
 }
 
+void BlockWorkers::restart() {
+  handedOut_ = collected_ = 0;
+  fill_ = 0;
+  lastEnd_ = BlockEnd{};
+}
+
 void BlockWorkers::handOut(BitWriter& out) {
   Slot& s = slotOf(handedOut_);
   s.size = fill_;

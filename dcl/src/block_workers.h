@@ -46,6 +46,8 @@ class BlockWorkers {
   void write(const uint8_t* data, std::size_t size, BitWriter& out);
   // Encodes what is left and appends every block to `out`.
   void flush(BitWriter& out);
+  // Starts again as for a new stream, keeping the threads and the coders; after flush().
+  void restart();
 
   // Blocks encoded a second time because the guess of what the block before left was wrong.
   int blocksEncodedAgain() const { return encodedAgain_; }

@@ -37,8 +37,11 @@ struct Imploder::Impl {
   std::optional<BlockWorkers> workers;
   BitWriter stream;
 
-  Impl(LiteralMode mode, DictionarySize d, ImplodeSink s, int level, int threads)
-      : sink(std::move(s)) {
+  LiteralMode mode;
+  DictionarySize dictionary;
+
+  Impl(LiteralMode m, DictionarySize d, ImplodeSink s, int level, int threads)
+      : sink(std::move(s)), mode(m), dictionary(d) {
     const int dictionaryBytes = static_cast<int>(d);
     const LevelParams params = levelParams(level);
     const int count = threadsFor(threads);
@@ -48,10 +51,31 @@ struct Imploder::Impl {
     } else {
       workers.emplace(mode, dictionaryBytes, params, count);
     }
+    putHeader();
+  }
+
+  void putHeader() {
     BitWriter& out = bits();
     out.reserve(16);
     out.putByte(static_cast<uint8_t>(mode));
-    out.putByte(static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(d)) - 6));
+    out.putByte(static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(dictionary)) - 6));
+  }
+
+  void reset() {
+    if (workers) {
+      if (!finished) {
+        BitWriter dropped;
+        workers->flush(dropped);
+      }
+      workers->restart();
+    } else {
+      BlockCoder& c = *coder;
+      c.blockBegin = c.fill = c.firstValid = c.nextInsert = c.dictionaryBytes;
+      c.clearTables();
+    }
+    bits().clear();
+    finished = false;
+    putHeader();
   }
 
   BitWriter& bits() { return coder ? coder->out : stream; }
@@ -109,6 +133,10 @@ void Imploder::write(const uint8_t* data, std::size_t size) {
 
 void Imploder::finish() {
   if (!impl_->finished) impl_->finish();
+}
+
+void Imploder::reset() {
+  impl_->reset();
 }
 
 std::vector<uint8_t> implode(const uint8_t* data, std::size_t size, LiteralMode mode,

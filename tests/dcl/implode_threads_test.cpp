@@ -149,6 +149,36 @@ TEST(ImplodeThreads, ShortInputsGiveTheOneThreadStream) {
   }
 }
 
+// After reset() every stream is the one a new encoder makes, whether the stream before was
+// finished or dropped halfway, on one thread or on several.
+TEST(ImplodeThreads, AResetEncoderMakesEachStreamAsANewOne) {
+  const Bytes inputs[] = {mixedInput(5 * kBlock + 999, 41),
+                          mixedInput(100, 42),
+                          mixedInput(3 * kBlock, 43),
+                          {},
+                          mixedInput(9 * kBlock + 1, 44)};
+  for (int level : {3, 6, 9}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(caseName(LiteralMode::kAscii, DictionarySize::k1024, level, threads));
+      Bytes streamed;
+      dcl::Imploder imploder(
+          LiteralMode::kAscii, DictionarySize::k1024,
+          [&](const uint8_t* p, std::size_t n) { streamed.insert(streamed.end(), p, p + n); },
+          level, threads);
+      for (const Bytes& in : inputs) {
+        streamed.clear();
+        imploder.write(in.data(), in.size());
+        imploder.finish();
+        EXPECT_EQ(streamed, imploded(in, LiteralMode::kAscii, DictionarySize::k1024, level, 1));
+        imploder.reset();
+        // A stream dropped before its end leaves nothing behind.
+        imploder.write(in.data(), in.size() / 2);
+        imploder.reset();
+      }
+    }
+  }
+}
+
 // The caller's sink is never called from a worker thread.
 TEST(ImplodeThreads, TheSinkHearsFromTheCallingThread) {
   const Bytes in = mixedInput(9 * kBlock, 8);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ class ArchiveWriter {
   // into the same bytes whatever the count.
   ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode, dcl::DictionarySize dictionary,
                 int level = dcl::kDefaultLevel, int threads = 1);
+  // The encoder's sink holds on to this writer.
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   // Starts the next directory; members added from now on belong to it. The first directory is
   // "." and needs no call.
@@ -55,6 +59,9 @@ class ArchiveWriter {
   std::vector<DirectoryName> directories_;
   bool currentHasMember_ = false;
   std::vector<uint8_t> chunk_;
+  // One encoder for every chunk, each a stream of its own: its threads and tables are made once.
+  std::unique_ptr<dcl::Imploder> imploder_;
+  std::vector<uint8_t> packed_;
 };
 
 }  // namespace archive

@@ -56,6 +56,9 @@ class Imploder {
   void write(const uint8_t* data, std::size_t size);
   // Encodes what is left and the end-of-stream code. Nothing may be written afterwards.
   void finish();
+  // Starts a new stream with the same settings and sink, keeping the memory and the threads, as
+  // a new encoder would; what was not finished is dropped unheard.
+  void reset();
 
  private:
   struct Impl;
