@@ -31,8 +31,8 @@ int threadsFor(int asked) {
 struct Imploder::Impl {
   ImplodeSink sink;
   bool finished = false;
-  // One thread: the blocks one after another in a buffer that slides. More: a batch of blocks
-  // at a time, whose bits are appended to `stream`.
+  // One thread: the blocks one after another in a buffer that slides. More: the workers take
+  // the blocks as they come, and their bits are appended to `stream` in order.
   std::optional<BlockCoder> coder;
   std::optional<BlockWorkers> workers;
   BitWriter stream;
