@@ -1,10 +1,13 @@
 #include "archive/writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "base/little_endian.h"
+#include "chunk_encoders.h"
 
 namespace archive {
 namespace {
@@ -17,24 +20,76 @@ std::string upper(std::string_view text) {
 
 constexpr uint64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 
+// Enough chunks read ahead that the threads need not wait while the caller reads the next
+// member, and few enough that memory stays a few megabytes a thread.
+constexpr std::size_t kChunksHeldPerThread = 2;
+
+int threadsFor(int asked) {
+  if (asked != dcl::kAllHardwareThreads) return std::max(1, asked);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode,
                              dcl::DictionarySize dictionary, int level, int threads)
     : output_(output),
-      mode_(mode),
-      dictionary_(dictionary),
-      level_(level),
-      threads_(threads),
-      chunk_(kChunkBytes) {
+      threads_(threadsFor(threads)),
+      // One thread writes each chunk as soon as it is read, as the encoder is its own.
+      mostChunksHeld_(threads_ == 1 ? 1 : kChunksHeldPerThread * threads_),
+      encoders_(std::make_unique<detail::ChunkEncoders>(mode, dictionary, level, threads_)) {
   directories_.emplace_back(".");
   const uint8_t placeholder[kHeaderBytes] = {};
   put(placeholder, sizeof placeholder);
 }
 
+ArchiveWriter::~ArchiveWriter() = default;
+
 base::Status ArchiveWriter::fail(const std::string& what) {
   failed_ = true;
   return base::Error{what};
+}
+
+base::Status ArchiveWriter::failMember(std::size_t member, const std::string& what) {
+  failedMember_ = member;
+  return fail(what);
+}
+
+detail::Chunk& ArchiveWriter::emptyChunk() {
+  if (spare_.empty()) {
+    spare_.push_back(std::make_unique<detail::Chunk>());
+    spare_.back()->bytes.resize(kChunkBytes);
+  }
+  return *spare_.back();
+}
+
+base::Status ArchiveWriter::writeOldest() {
+  std::unique_ptr<detail::Chunk> chunk = std::move(held_.front());
+  held_.pop_front();
+  encoders_->waitFor(*chunk);
+  if (chunk->failure) {
+    failed_ = true;
+    std::rethrow_exception(chunk->failure);
+  }
+  if (chunk->firstOfMember) {
+    if (offset_ > kLargestOffset)
+      return failMember(chunk->member, "the archive grows beyond 4 GiB");
+    entries_[chunk->member].firstChunkOffset = static_cast<uint32_t>(offset_);
+  }
+  ChunkHeader header;
+  header.compressedLength = static_cast<uint32_t>(chunk->packed.size());
+  header.expandedLength = chunk->filled;
+  header.bufferCapacity = kChunkBytes;
+  header.crc32 = chunk->crc32;
+  uint8_t raw[kChunkHeaderBytes];
+  writeChunkHeader(header, raw);
+  if (!put(raw, sizeof raw) || !put(chunk->packed.data(), chunk->packed.size())) {
+    return failMember(chunk->member, "cannot write the archive");
+  }
+  if (chunk->onChunk) (*chunk->onChunk)(chunk->filled);
+  chunk->onChunk.reset();
+  spare_.push_back(std::move(chunk));
+  return base::okStatus();
 }
 
 bool ArchiveWriter::put(const void* data, std::size_t size) {
@@ -71,57 +126,49 @@ base::Status ArchiveWriter::addMember(std::string_view name, const MemberSource&
   ArchiveEntry entry;
   entry.name.assign(upper(name));
   entry.directoryIndex = static_cast<uint32_t>(directories_.size() - 1);
-  if (offset_ > kLargestOffset) return fail("the archive grows beyond 4 GiB");
-  entry.firstChunkOffset = static_cast<uint32_t>(offset_);
+  const std::size_t member = entries_.size();
+  entries_.push_back(entry);  // its size and offset come as its chunks are read and written
 
+  auto tell = onChunk ? std::make_shared<const std::function<void(uint32_t)>>(onChunk) : nullptr;
   uint64_t total = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    detail::Chunk& chunk = emptyChunk();
     uint32_t filled = 0;
     while (filled < kChunkBytes) {
-      auto got = source(chunk_.data() + filled, kChunkBytes - filled);
-      if (!got) return fail(got.error().message);
+      auto got = source(chunk.bytes.data() + filled, kChunkBytes - filled);
+      if (!got) return failMember(member, got.error().message);
       if (*got == 0) break;
       filled += *got;
     }
     total += filled;
     if (total > std::numeric_limits<uint32_t>::max()) {
-      return fail("member " + std::string(name) + " is larger than 4 GiB");
+      return failMember(member, "member " + std::string(name) + " is larger than 4 GiB");
     }
-    if (!imploder_) {
-      imploder_ = std::make_unique<dcl::Imploder>(
-          mode_, dictionary_,
-          [this](const uint8_t* bytes, std::size_t n) {
-            packed_.insert(packed_.end(), bytes, bytes + n);
-          },
-          level_, threads_);
+    chunk.filled = filled;
+    chunk.member = member;
+    chunk.firstOfMember = first;
+    chunk.onChunk = tell;
+    held_.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+    encoders_->submit(chunk);
+    // Chunks already encoded go out at once, so that progress is heard as it is made.
+    while (!held_.empty() &&
+           (held_.size() >= mostChunksHeld_ || encoders_->isEncoded(*held_.front()))) {
+      if (auto s = writeOldest(); !s) return s;
     }
-    packed_.clear();
-    imploder_->write(chunk_.data(), filled);
-    imploder_->finish();
-    imploder_->reset();
-    const std::vector<uint8_t>& packed = packed_;
-    ChunkHeader header;
-    header.compressedLength = static_cast<uint32_t>(packed.size());
-    header.expandedLength = filled;
-    header.bufferCapacity = kChunkBytes;
-    header.crc32 = chunkCrc32(std::span<const uint8_t>(chunk_.data(), filled));
-    uint8_t raw[kChunkHeaderBytes];
-    writeChunkHeader(header, raw);
-    if (!put(raw, sizeof raw) || !put(packed.data(), packed.size())) {
-      return fail("cannot write the archive");
-    }
-    if (onChunk) onChunk(filled);
     // A member ends with its first chunk short of a full one, an empty one if need be.
     if (filled < kChunkBytes) break;
   }
-  entry.expandedSize = static_cast<uint32_t>(total);
-  entries_.push_back(entry);
+  entries_[member].expandedSize = static_cast<uint32_t>(total);
   currentHasMember_ = true;
   return base::okStatus();
 }
 
 base::Status ArchiveWriter::finish() {
   if (failed_) return base::Error{"the archive is incomplete"};
+  while (!held_.empty()) {
+    if (auto s = writeOldest(); !s) return s;
+  }
   if (!currentHasMember_ && directories_.size() > 1) {
     return fail("directory " + std::string(directories_.back().view()) +
                 " has no member; an archive cannot record an empty directory");

@@ -409,6 +409,60 @@ TEST_F(ArctoolTest, ThreadCountsGiveTheSameBytes) {
   }
 }
 
+// Many members of no, one and several chunks, small ones among them: at every thread count the
+// same archive, whose members extract as they went in.
+TEST_F(ArctoolTest, ManyMembersGiveTheSameBytesAtEveryThreadCount) {
+  const fs::path many = dir_ / "many";
+  fs::create_directories(many / "SMALL");
+  fs::create_directories(many / "LARGE");
+  spit(many / "EMPTY.DAT", "");
+  spit(many / "ONE.BIN", noiseAndText(262144));
+  spit(many / "ONEMORE.BIN", noiseAndText(262145));
+  spit(many / "SHORT.BIN", noiseAndText(262143));
+  for (int i = 0; i < 24; ++i) {
+    spit(many / ("T" + std::to_string(i) + ".TXT"), text(37 * i * i + 1));
+    spit(many / "SMALL" / ("S" + std::to_string(i) + ".BIN"), noiseAndText(211 * i));
+  }
+  spit(many / "LARGE" / "THREE.BIN", noiseAndText(3 * 262144 + 5));
+  spit(many / "LARGE" / "TWO.TXT", text(2 * 262144));
+  spit(many / "LARGE" / "TINY.TXT", text(3));
+
+  ASSERT_EQ(arctool("create -T 1 many one.arc").exitCode, 0);
+  const std::string reference = slurp(dir_ / "one.arc");
+  for (const char* threads : {"-T 1", "-T 2", "-T 3", "-T 0"}) {
+    SCOPED_TRACE(threads);
+    const ToolRun run = arctool(std::string("create ") + threads + " many data.arc");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(slurp(dir_ / "data.arc"), reference);
+    EXPECT_EQ(arctool("verify data.arc").exitCode, 0);
+    fs::remove_all(dir_ / "out");
+    ASSERT_EQ(arctool("extract data.arc out").exitCode, 0);
+    EXPECT_EQ(filesBelow(dir_ / "out"), filesBelow(many));
+  }
+}
+
+// A write that fails names the file whose chunk it was, though with threads it is found while a
+// later file is added; and no archive is left.
+TEST_F(ArctoolTest, FailedWriteNamesTheFileWhoseChunkItWas) {
+  for (const char* threads : {"1", "3", "0"}) {
+    SCOPED_TRACE(threads);
+    testsupport::ChildRun child;
+    // A file size limit of 100 KiB cuts the first chunk of BIG.BIN, the first member.
+    child.program = "/bin/sh";
+    child.args = {"-c",         "ulimit -f 200 && trap '' XFSZ && exec \"$0\" \"$@\"",
+                  ARCTOOL_PATH, "create",
+                  "-T",         threads,
+                  "tree",       "data.arc"};
+    child.workingDirectory = dir_;
+    const testsupport::ChildResult ran = testsupport::runChild(child);
+    ASSERT_TRUE(ran.started) << ran.startError;
+    EXPECT_TRUE(ran.exited);
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_NE(ran.err.find("tree/BIG.BIN: cannot write the archive"), std::string::npos) << ran.err;
+    EXPECT_FALSE(fs::exists(dir_ / "data.arc"));
+  }
+}
+
 TEST_F(ArctoolTest, ExplodeOfDamagedStreamFailsAndWritesNothing) {
   struct Case {
     const char* what;

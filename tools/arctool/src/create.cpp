@@ -105,6 +105,12 @@ int create(const tools::Args& args) {
   archive::FileOutput output(out.file());
   archive::ArchiveWriter writer(output, opt.mode, opt.dictionary, opt.level, opt.threads);
   Progress progress("create " + archivePath.string(), totalBytes);
+  // The files in the order they were added: a member's chunk may fail while a later one is added.
+  std::vector<const fs::path*> added;
+  auto culprit = [&](const fs::path& current) -> const fs::path& {
+    const auto member = writer.failedMember();
+    return member && *member < added.size() ? *added[*member] : current;
+  };
   for (const TreeDirectory& dir : dirs) {
     if (dir.name != ".") {
       if (auto s = writer.beginDirectory(dir.name); !s) {
@@ -121,16 +127,21 @@ int create(const tools::Args& args) {
         }
         return static_cast<uint32_t>(n);
       };
+      added.push_back(&file);
       const auto s = writer.addMember(file.filename().string(), source,
                                       [&progress](uint32_t bytes) { progress.advance(bytes); });
       std::fclose(in);
       if (!s) {
         const std::string& m = s.error().message;
-        return failure(m.rfind(file.string(), 0) == 0 ? m : file.string() + ": " + m);
+        const fs::path& named = culprit(file);
+        return failure(m.rfind(named.string(), 0) == 0 ? m : named.string() + ": " + m);
       }
     }
   }
-  if (auto s = writer.finish(); !s) return failure(archivePath.string() + ": " + s.error().message);
+  if (auto s = writer.finish(); !s) {
+    const fs::path& named = culprit(archivePath);
+    return failure(named.string() + ": " + s.error().message);
+  }
   progress.finish();
   if (!out.commit(error)) return failure(error);
   return tools::kExitOk;
