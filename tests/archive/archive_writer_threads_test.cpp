@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,7 +100,17 @@ struct Outcome {
   std::optional<std::size_t> failedMember;
   bool laterCallsFail = true;
   std::vector<Heard> heard;
+  uint64_t mostBytesAhead = 0;  // read from the sources and not yet heard of as written
+  std::size_t mostThreads = 0;  // of this process, while the chunks were heard of
 };
+
+std::size_t threadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++n;
+  }
+  return n;
+}
 
 // Adds every member, or up to the first failure, and then tries one more member and the finish.
 Outcome writeMembers(ArchiveOutput& out, const std::vector<Member>& members, int threads,
@@ -107,14 +118,27 @@ Outcome writeMembers(ArchiveOutput& out, const std::vector<Member>& members, int
   ArchiveWriter writer(out, dcl::LiteralMode::kBinary, dcl::DictionarySize::k4096,
                        dcl::kFastestLevel, threads);
   Outcome run;
+  uint64_t read = 0;
+  uint64_t heard = 0;
   std::string directory = ".";
   for (std::size_t m = 0; m < members.size() && !run.failedCall; ++m) {
     if (members[m].directory != directory) {
       directory = members[m].directory;
       EXPECT_TRUE(writer.beginDirectory(directory));
     }
-    const auto s = writer.addMember(members[m].name, sourceFor(m), [&run, m](uint32_t bytes) {
+    const MemberSource inner = sourceFor(m);
+    auto counted = [&](uint8_t* buffer, uint32_t capacity) -> base::Expected<uint32_t> {
+      auto got = inner(buffer, capacity);
+      if (got) {
+        read += *got;
+        run.mostBytesAhead = std::max(run.mostBytesAhead, read - heard);
+      }
+      return got;
+    };
+    const auto s = writer.addMember(members[m].name, counted, [&, m](uint32_t bytes) {
       run.heard.push_back({m, bytes, std::this_thread::get_id()});
+      heard += bytes;
+      run.mostThreads = std::max(run.mostThreads, threadsOfThisProcess());
     });
     if (!s) {
       run.failedCall = m;
@@ -150,6 +174,11 @@ TEST(ArchiveWriterThreads, EveryCountWritesTheSameArchiveAndHeardTheSameChunks) 
     EXPECT_TRUE(out.bytes() == reference.bytes());
     // Once per chunk, in order, on this thread.
     EXPECT_EQ(run.heard, chunksOf(members));
+    // A few chunks a thread are read ahead, not a whole member or archive.
+    const unsigned counted = threads == dcl::kAllHardwareThreads
+                                 ? std::max(1u, std::thread::hardware_concurrency())
+                                 : static_cast<unsigned>(threads);
+    EXPECT_LE(run.mostBytesAhead, uint64_t{3} * counted * kChunkBytes);
 
     MemoryInput input(out.bytes());
     auto dir = readArchiveDirectory(input, "MANY.ARC");
@@ -168,6 +197,31 @@ TEST(ArchiveWriterThreads, EveryCountWritesTheSameArchiveAndHeardTheSameChunks) 
       EXPECT_EQ(step, MemberReader::Step::kEnd) << members[m].name << ": " << reader.error();
       EXPECT_TRUE(got == members[m].bytes) << members[m].name;
     }
+  }
+}
+
+TEST(ArchiveWriterThreads, WorkForOneThreadStartsNone) {
+  const std::vector<Member> many = manyMembers();
+  const std::vector<Member> small = {{".", "SMALL.TXT", patternBytes(5000, 1)}};
+  const std::vector<Member> empty = {{".", "EMPTY.TXT", {}}};
+  struct Case {
+    const char* what;
+    int threads;
+    const std::vector<Member>& members;
+    bool startsThreads;
+  } const cases[] = {
+      {"one thread, many members", 1, many, false},
+      {"three threads, one chunk", 3, small, false},
+      {"every thread, one empty member", dcl::kAllHardwareThreads, empty, false},
+      {"three threads, many members", 3, many, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = threadsOfThisProcess();
+    MemoryOutput out;
+    const Outcome run = writeMembers(out, c.members, c.threads);
+    ASSERT_FALSE(run.failedCall) << run.message;
+    EXPECT_EQ(run.mostThreads > before, c.startsThreads) << run.mostThreads << " " << before;
   }
 }
 
