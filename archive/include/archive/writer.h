@@ -53,7 +53,8 @@ class ArchiveWriter {
   // "." and needs no call.
   base::Status beginDirectory(std::string_view name);
   // `name` must be a DOS 8.3 name; it is stored in capitals. `onChunk` (optional) hears of
-  // every chunk written, with its expanded size.
+  // every chunk written, with its expanded size. The source is read to its end, or its failure,
+  // within the call and not used again; a copy of `onChunk` is kept until the last chunk is out.
   base::Status addMember(std::string_view name, const MemberSource& source,
                          const std::function<void(uint32_t)>& onChunk = {});
   // Writes the chunks still held, the tables and the offsets. Nothing may be added afterwards.
