@@ -21,8 +21,8 @@ std::string upper(std::string_view text) {
 constexpr uint64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 
 // Enough chunks read ahead that the threads need not wait while the caller reads the next
-// member, and few enough that memory stays a few megabytes a thread.
-constexpr std::size_t kChunksHeldPerThread = 2;
+// member, and few enough that memory stays a megabyte or two a thread.
+constexpr std::size_t kChunksHeldPerThread = 3;
 
 int threadsFor(int asked) {
   if (asked != dcl::kAllHardwareThreads) return std::max(1, asked);

@@ -44,7 +44,8 @@ std::vector<Member> manyMembers() {
                                kChunkBytes - 1,
                                3 * kChunkBytes + 777,
                                12000,
-                               5};
+                               5,
+                               4 * kChunkBytes + 3};
   const char* const directories[] = {".", "MAPS", "SOUNDS"};
   std::vector<Member> members;
   for (std::size_t d = 0; d < std::size(directories); ++d) {
@@ -178,7 +179,7 @@ TEST(ArchiveWriterThreads, EveryCountWritesTheSameArchiveAndHeardTheSameChunks) 
     const unsigned counted = threads == dcl::kAllHardwareThreads
                                  ? std::max(1u, std::thread::hardware_concurrency())
                                  : static_cast<unsigned>(threads);
-    EXPECT_LE(run.mostBytesAhead, uint64_t{3} * counted * kChunkBytes);
+    EXPECT_LE(run.mostBytesAhead, uint64_t{4} * counted * kChunkBytes);
 
     MemoryInput input(out.bytes());
     auto dir = readArchiveDirectory(input, "MANY.ARC");
