@@ -1,10 +1,8 @@
 #include "archive/writer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "base/little_endian.h"
 #include "chunk_encoders.h"
@@ -24,17 +22,12 @@ constexpr uint64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 // member, and few enough that memory stays a megabyte or two a thread.
 constexpr std::size_t kChunksHeldPerThread = 3;
 
-int threadsFor(int asked) {
-  if (asked != dcl::kAllHardwareThreads) return std::max(1, asked);
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(ArchiveOutput& output, dcl::LiteralMode mode,
                              dcl::DictionarySize dictionary, int level, int threads)
     : output_(output),
-      threads_(threadsFor(threads)),
+      threads_(dcl::threadsFor(threads)),
       // One thread writes each chunk as soon as it is read, as the encoder is its own.
       mostChunksHeld_(threads_ == 1 ? 1 : kChunksHeldPerThread * threads_),
       encoders_(std::make_unique<detail::ChunkEncoders>(mode, dictionary, level, threads_)) {

@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -53,8 +52,8 @@ constexpr std::array<CorpusSpec, 4> kCorpora = {{
     {dclbench::CorpusKind::kMachineCode, kLargeBytes, "code-32M"},
 }};
 
-unsigned hardwareThreads() {
-  return std::max(1u, std::thread::hardware_concurrency());
+int hardwareThreads() {
+  return dcl::threadsFor(dcl::kAllHardwareThreads);
 }
 
 constexpr std::array<LiteralMode, 2> kModes = {LiteralMode::kBinary, LiteralMode::kAscii};

@@ -21,12 +21,12 @@ using namespace detail;
 // those passes over the tables.
 constexpr int kBlocksPerSlide = 8;
 
-int threadsFor(int asked) {
-  if (asked != kAllHardwareThreads) return std::max(1, asked);
+}  // namespace
+
+int threadsFor(int threads) {
+  if (threads != kAllHardwareThreads) return std::max(1, threads);
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
-
-}  // namespace
 
 struct Imploder::Impl {
   ImplodeSink sink;

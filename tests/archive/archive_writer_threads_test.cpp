@@ -176,10 +176,7 @@ TEST(ArchiveWriterThreads, EveryCountWritesTheSameArchiveAndHeardTheSameChunks) 
     // Once per chunk, in order, on this thread.
     EXPECT_EQ(run.heard, chunksOf(members));
     // A few chunks a thread are read ahead, not a whole member or archive.
-    const unsigned counted = threads == dcl::kAllHardwareThreads
-                                 ? std::max(1u, std::thread::hardware_concurrency())
-                                 : static_cast<unsigned>(threads);
-    EXPECT_LE(run.mostBytesAhead, uint64_t{4} * counted * kChunkBytes);
+    EXPECT_LE(run.mostBytesAhead, uint64_t{4} * dcl::threadsFor(threads) * kChunkBytes);
 
     MemoryInput input(out.bytes());
     auto dir = readArchiveDirectory(input, "MANY.ARC");

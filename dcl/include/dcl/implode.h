@@ -35,6 +35,9 @@ inline constexpr int kBestLevel = 9;
 // The thread count that means one thread for each the machine runs at once.
 inline constexpr int kAllHardwareThreads = 0;
 
+// The threads a count stands for: kAllHardwareThreads the machine's, a count below it one.
+int threadsFor(int threads);
+
 // Receives the compressed bytes in order.
 using ImplodeSink = std::function<void(const uint8_t* data, std::size_t size)>;
 
