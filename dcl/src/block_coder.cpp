@@ -260,12 +260,21 @@ void BlockCoder::putLiteral(uint8_t b) {
   }
 }
 
-void BlockCoder::putMatch(int length, int distance) {
+namespace {
+
+// The match flag, then the length's code and extra bits: a match's first part, and the whole of
+// the end code.
+void putLength(BitWriter& out, int length) {
   const LengthCode& lc = kLengthCodes[length];
   out.put(1 | (static_cast<uint64_t>(lc.pattern) << 1) |
               (static_cast<uint64_t>(lc.extra) << (1 + lc.bits)),
           1 + lc.bits + lc.extraBits);
-  if (length == kEndLength) return;
+}
+
+}  // namespace
+
+void BlockCoder::putMatch(int length, int distance) {
+  putLength(out, length);
   const int lowBits = length == 2 ? 2 : dictionaryBits;
   const unsigned v = static_cast<unsigned>(distance - 1);
   const unsigned sym = v >> lowBits;
@@ -324,11 +333,8 @@ void BlockCoder::slide() {
 }
 
 void putEndOfStream(BitWriter& out) {
-  const LengthCode& lc = kLengthCodes[kEndLength];
   out.reserve(64);
-  out.put(1 | (static_cast<uint64_t>(lc.pattern) << 1) |
-              (static_cast<uint64_t>(lc.extra) << (1 + lc.bits)),
-          1 + lc.bits + lc.extraBits);
+  putLength(out, kEndLength);
   out.align();
 }
 
