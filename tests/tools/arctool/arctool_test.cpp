@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -90,6 +91,20 @@ class ArctoolTest : public ::testing::Test {
     const testsupport::ChildResult ran = testsupport::runChild(child);
     if (!ran.started) return {-1, "", ran.startError};
     return {ran.exited ? ran.exitCode : -1, ran.out, ran.err};
+  }
+
+  // Command lines refused as usage errors (exit code 2), each with its message on stderr.
+  struct Refused {
+    const char* arguments;
+    const char* message;
+  };
+  void expectRefused(std::initializer_list<Refused> lines) {
+    for (const Refused& r : lines) {
+      SCOPED_TRACE(r.arguments);
+      const ToolRun run = arctool(r.arguments);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    }
   }
 
   // Files below a directory, relative paths with their contents.
@@ -350,19 +365,10 @@ TEST_F(ArctoolTest, CompressionLevelsAllExpandTheSame) {
   EXPECT_LE(sizes["-9"], sizes["-6"]);
   EXPECT_LE(sizes["-6"], sizes["-1"]);
 
-  struct Bad {
-    const char* arguments;
-    const char* message;
-  } const bad[] = {{"implode --fast -9 in.bin s.imp", "give one compression level"},
-                   {"implode --level=10 in.bin s.imp", "compression level"},
-                   {"implode --level=0 in.bin s.imp", "compression level"},
-                   {"list -9 data.arc", "--level"}};
-  for (const auto& b : bad) {
-    SCOPED_TRACE(b.arguments);
-    const ToolRun run = arctool(b.arguments);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
-  }
+  expectRefused({{"implode --fast -9 in.bin s.imp", "give one compression level"},
+                 {"implode --level=10 in.bin s.imp", "compression level"},
+                 {"implode --level=0 in.bin s.imp", "compression level"},
+                 {"list -9 data.arc", "--level"}});
 }
 
 // The thread count, as xz and zstd spell it, changes nothing in the output: streams and archives
@@ -394,19 +400,10 @@ TEST_F(ArctoolTest, ThreadCountsGiveTheSameBytes) {
     EXPECT_EQ(arctool("verify data.arc").exitCode, 0);
   }
 
-  struct Bad {
-    const char* arguments;
-    const char* message;
-  } const bad[] = {{"implode -T -1 in.bin s.imp", "thread count"},
-                   {"implode --threads=many in.bin s.imp", "thread count"},
-                   {"create -T 100000 tree data.arc", "thread count"},
-                   {"list -T 2 data.arc", "--threads"}};
-  for (const auto& b : bad) {
-    SCOPED_TRACE(b.arguments);
-    const ToolRun run = arctool(b.arguments);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
-  }
+  expectRefused({{"implode -T -1 in.bin s.imp", "thread count"},
+                 {"implode --threads=many in.bin s.imp", "thread count"},
+                 {"create -T 100000 tree data.arc", "thread count"},
+                 {"list -T 2 data.arc", "--threads"}});
 }
 
 // Many members of no, one and several chunks, small ones among them: at every thread count the
